@@ -1,0 +1,33 @@
+#include "common/appoptions.h"
+#include "db/datamodule.h"
+#include "db/demoregister.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <cstdio>
+
+using namespace Spisarka;
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Spisarka"));
+    AppOptions &options = AppOptions::current();
+    QString error;
+    if (!options.parse(QApplication::arguments(), &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 2;
+    }
+    if (!options.createDemoDb.isEmpty()) {
+        if (!DemoRegister::create(options.createDemoDb, options.assets, DemoRegister::DefaultSeed, &error)) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return 1;
+        }
+        return 0;
+    }
+    Tdm dataModule;
+    QLabel label(QStringLiteral("Spisarka"));
+    label.show();
+    return app.exec();
+}

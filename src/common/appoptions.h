@@ -1,0 +1,29 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+namespace Spisarka {
+
+// Command-line options and the program folder (where settings.ini, PDF/, the default readings
+// folder and the demo database live). The folder defaults to the executable's folder.
+class AppOptions
+{
+public:
+    // Parses --program-dir DIR, --demo, --create-demo-db FILE, --assets N.
+    // Returns false with *error set for malformed options.
+    bool parse(const QStringList &arguments, QString *error = nullptr);
+
+    QString programDir;          // absolute, without trailing separator
+    bool demo = false;
+    QString createDemoDb;        // non-empty: write a demo register and exit
+    int assets = 1000;
+
+    QString settingsFile() const;     // programDir/settings.ini
+    QString demoDatabaseFile() const; // programDir/demo.sqlite
+    QString pdfDir() const;           // programDir/PDF
+
+    // The options of the running program; tests may replace them.
+    static AppOptions &current();
+};
+
+} // namespace Spisarka

@@ -1,0 +1,17 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+namespace Spisarka {
+
+// The Windows-1250 code page, byte-exact both ways. The table comes from the system's converter;
+// the five bytes the code page leaves undefined map to the control characters of the same value,
+// as Windows does, so any byte sequence (a scrambled password) survives a round trip through text.
+class Cp1250
+{
+public:
+    static QByteArray encode(const QString &text);   // unmappable characters become '?'
+    static QString decode(const QByteArray &bytes);
+};
+
+} // namespace Spisarka

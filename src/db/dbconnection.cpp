@@ -1,0 +1,201 @@
+#include "dbconnection.h"
+
+#include "common/dberror.h"
+#include "mssqldialect.h"
+#include "sqlitedialect.h"
+
+#include <QAtomicInt>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QDir>
+#include <QRegularExpression>
+
+namespace Spisarka {
+
+namespace {
+QAtomicInt connectionCounter;
+
+QString uniqueName(const char *prefix)
+{
+    return QString::fromLatin1(prefix) + QString::number(connectionCounter.fetchAndAddRelaxed(1));
+}
+
+// ODBC attribute values with ; { } or blanks must be braced, with } doubled.
+QString odbcValue(const QString &value)
+{
+    if (value.contains(QLatin1Char(';')) || value.contains(QLatin1Char('{')) || value.contains(QLatin1Char('}'))
+        || value != value.trimmed()) {
+        QString v = value;
+        v.replace(QLatin1String("}"), QLatin1String("}}"));
+        return QLatin1Char('{') + v + QLatin1Char('}');
+    }
+    return value;
+}
+
+QString paramOf(const QStringList &params, const QString &name)
+{
+    const QString prefix = name + QLatin1Char('=');
+    for (const QString &p : params)
+        if (p.startsWith(prefix, Qt::CaseInsensitive))
+            return p.mid(prefix.size());
+    return QString();
+}
+
+QString driverError(const QSqlError &e)
+{
+    QString text = e.databaseText().trimmed();
+    if (text.isEmpty())
+        text = e.text().trimmed();
+    return text.isEmpty() ? QStringLiteral("Nie można połączyć się z bazą danych.") : text;
+}
+} // namespace
+
+DbConnection::DbConnection() : mName(uniqueName("spisarka_")) {}
+
+DbConnection::~DbConnection()
+{
+    disconnect();
+    if (QSqlDatabase::contains(mName))
+        QSqlDatabase::removeDatabase(mName);
+}
+
+QString DbConnection::param(const QString &name) const { return paramOf(mParams, name); }
+
+QString DbConnection::defaultOdbcDriver()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("ODBC Driver 17 for SQL Server");
+#else
+    return QStringLiteral("FreeTDS");
+#endif
+}
+
+QString DbConnection::odbcConnectionString(const QStringList &params)
+{
+    const QString raw = paramOf(params, QStringLiteral("ConnectionString"));
+    if (!raw.isEmpty())
+        return raw;
+    QString driver = paramOf(params, QStringLiteral("ODBCDriver"));
+    if (driver.isEmpty())
+        driver = defaultOdbcDriver();
+    QString server = paramOf(params, QStringLiteral("Server"));
+    QString port;
+#ifndef Q_OS_WIN
+    // FreeTDS takes the port as its own key; "host,port" and "host:port" are both accepted here.
+    const int sep = server.lastIndexOf(QRegularExpression(QStringLiteral("[,:]")));
+    if (sep > 0) {
+        port = server.mid(sep + 1).trimmed();
+        server = server.left(sep).trimmed();
+    }
+#endif
+    QString s = QStringLiteral("DRIVER={%1};SERVER=%2;").arg(driver, odbcValue(server));
+    if (!port.isEmpty())
+        s += QStringLiteral("PORT=%1;").arg(odbcValue(port));
+    const QString database = paramOf(params, QStringLiteral("Database"));
+    if (!database.isEmpty())
+        s += QStringLiteral("DATABASE=%1;").arg(odbcValue(database));
+    if (paramOf(params, QStringLiteral("OSAuthent")).compare(QLatin1String("Yes"), Qt::CaseInsensitive) == 0) {
+        s += QStringLiteral("Trusted_Connection=Yes;");
+    } else {
+        s += QStringLiteral("UID=%1;PWD=%2;")
+                 .arg(odbcValue(paramOf(params, QStringLiteral("User_Name"))),
+                      odbcValue(paramOf(params, QStringLiteral("Password"))));
+    }
+#ifndef Q_OS_WIN
+    if (driver.contains(QLatin1String("FreeTDS"), Qt::CaseInsensitive) || driver.contains(QLatin1String("tdsodbc")))
+        s += QStringLiteral("TDS_Version=7.4;ClientCharset=UTF-8;");
+#endif
+    return s;
+}
+
+void DbConnection::connect()
+{
+    disconnect();
+    const QString driverId = param(QStringLiteral("DriverID"));
+    if (driverId.compare(QLatin1String("SQLite"), Qt::CaseInsensitive) == 0) {
+        mDialect = std::make_unique<SqliteDialect>();
+        QSqlDatabase db = QSqlDatabase::contains(mName) ? QSqlDatabase::database(mName, false)
+                                                         : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), mName);
+        db.setDatabaseName(QStringLiteral(":memory:"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
+        if (!db.open())
+            throw DbError(driverError(db.lastError()));
+        const QString file = param(QStringLiteral("Database"));
+        QFileInfo info(file);
+        if (file.isEmpty() || !info.absoluteDir().exists()) {
+            db.close();
+            throw DbError(QStringLiteral("Nie można otworzyć pliku bazy danych: ") + file);
+        }
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("ATTACH DATABASE ? AS cdn"));
+        q.addBindValue(info.absoluteFilePath());
+        if (!q.exec() || !q.exec(QStringLiteral("PRAGMA foreign_keys = ON"))) {
+            const QString text = driverError(q.lastError());
+            db.close();
+            throw DbError(text);
+        }
+        return;
+    }
+    mDialect = std::make_unique<MssqlDialect>();
+    QSqlDatabase db = QSqlDatabase::contains(mName) ? QSqlDatabase::database(mName, false)
+                                                     : QSqlDatabase::addDatabase(QStringLiteral("QODBC"), mName);
+    db.setDatabaseName(odbcConnectionString(mParams));
+    db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(loginTimeoutSeconds()));
+    if (!db.open())
+        throw DbError(driverError(db.lastError()));
+}
+
+void DbConnection::disconnect()
+{
+    if (QSqlDatabase::contains(mName)) {
+        QSqlDatabase db = QSqlDatabase::database(mName, false);
+        if (db.isOpen())
+            db.close();
+    }
+}
+
+bool DbConnection::isConnected() const
+{
+    return QSqlDatabase::contains(mName) && QSqlDatabase::database(mName, false).isOpen();
+}
+
+void DbConnection::ensureConnected()
+{
+    if (!isConnected())
+        connect();
+}
+
+QSqlDatabase DbConnection::database() const { return QSqlDatabase::database(mName, false); }
+
+const SqlDialect &DbConnection::dialect() const
+{
+    static const MssqlDialect fallback;
+    if (mDialect)
+        return *mDialect;
+    return fallback;
+}
+
+SqlDialect::Engine DbConnection::engine() const { return dialect().engine(); }
+
+QString DbConnection::withTemporaryOdbc(const QString &connectionString, const std::function<void(QSqlDatabase &)> &fn)
+{
+    const QString name = uniqueName("spisarka_tmp_");
+    QString error;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
+        db.setDatabaseName(connectionString);
+        db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(loginTimeoutSeconds()));
+        if (!db.open()) {
+            error = driverError(db.lastError());
+        } else {
+            if (fn)
+                fn(db);
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return error;
+}
+
+} // namespace Spisarka

@@ -1,0 +1,14 @@
+#include "schemainstaller.h"
+
+#include "datamodule.h"
+
+namespace Spisarka {
+
+SchemaInstaller::SchemaInstaller(Tdm &dm) : mDm(dm) {}
+
+QStringList SchemaInstaller::InstallSchema()
+{
+    return {};
+}
+
+} // namespace Spisarka

@@ -1,0 +1,23 @@
+#pragma once
+#include <QStringList>
+
+namespace Spisarka {
+
+class Tdm;
+
+// Creates the program's own tables, the trigger and the first user when they are missing, and
+// adds the columns later versions introduced. Runs at every start, right after connecting.
+class SchemaInstaller
+{
+public:
+    explicit SchemaInstaller(Tdm &dm);
+
+    // Throws DbError for a failure that stops the start-up. Failures it handles itself (the
+    // trigger, the user table) are returned as the texts to show, in order.
+    QStringList InstallSchema();
+
+private:
+    Tdm &mDm;
+};
+
+} // namespace Spisarka

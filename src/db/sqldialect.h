@@ -1,0 +1,41 @@
+#pragma once
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+namespace Spisarka {
+
+// What differs between the two engines. Everything else is written once in portable SQL.
+// Statements returned here may be batches; SqlQuery::execBatch() runs them statement by
+// statement on engines that need it.
+class SqlDialect
+{
+public:
+    enum class Engine { MSSQL, SQLite };
+    virtual ~SqlDialect() = default;
+    virtual Engine engine() const = 0;
+
+    // Existence checks, through the engine's own catalog. `table` is a plain name (no schema);
+    // bind nothing: the names are our own constants, never user input.
+    virtual QString tableExistsSql(const QString &table) const = 0;
+    virtual QString columnExistsSql(const QString &table, const QString &column) const = 0;
+
+    // An INSERT (text without trailing ';') turned into a statement that returns the new
+    // identity value as the column "ID" (open it, read "ID").
+    virtual QString insertReturningId(const QString &insertSql, const QString &idColumn) const = 0;
+
+    // Starts a transaction that holds the write lock from its first statement, so that
+    // "read max + insert" numbering cannot interleave with another connection.
+    virtual void beginWriteTransaction(QSqlDatabase &db) const = 0;
+    // Table hint placed after a table name in a SELECT that must lock what it read until commit.
+    virtual QString lockingReadHint() const = 0;
+
+    // Schema installation (tables, trigger, upgrades).
+    virtual QStringList createSheetTablesBatch() const = 0;
+    virtual QStringList createTriggerBatch() const = 0;
+    virtual QString createUsersTable() const = 0;
+    virtual QString addRightColumn(const QString &column) const = 0;
+    virtual QString addTextColumn(const QString &table, const QString &column, int length) const = 0;
+};
+
+} // namespace Spisarka

@@ -1,0 +1,23 @@
+#pragma once
+#include "sqldialect.h"
+
+namespace Spisarka {
+
+// SQLite: the database file attached under the schema name cdn.
+class SqliteDialect : public SqlDialect
+{
+public:
+    Engine engine() const override { return Engine::SQLite; }
+    QString tableExistsSql(const QString &table) const override;
+    QString columnExistsSql(const QString &table, const QString &column) const override;
+    QString insertReturningId(const QString &insertSql, const QString &idColumn) const override;
+    void beginWriteTransaction(QSqlDatabase &db) const override;
+    QString lockingReadHint() const override;
+    QStringList createSheetTablesBatch() const override;
+    QStringList createTriggerBatch() const override;
+    QString createUsersTable() const override;
+    QString addRightColumn(const QString &column) const override;
+    QString addTextColumn(const QString &table, const QString &column, int length) const override;
+};
+
+} // namespace Spisarka

@@ -1,0 +1,312 @@
+#include "sqlquery.h"
+
+#include "common/dberror.h"
+#include "dbconnection.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace Spisarka {
+
+namespace {
+
+QString errorText(const QSqlError &e)
+{
+    QString text = e.databaseText().trimmed();
+    if (text.isEmpty())
+        text = e.text().trimmed();
+    return text.isEmpty() ? QStringLiteral("Błąd wykonania polecenia SQL") : text;
+}
+
+// SQLite has no date type: its dates come back as ISO texts. A column whose first value reads as
+// an ISO date is turned into dates so that grids, sorting and exports treat it as one.
+void convertIsoDateColumns(const QStringList &fields, std::vector<std::vector<QVariant>> &rows)
+{
+    static const QRegularExpression iso(
+        QStringLiteral("^\\d{4}-\\d{2}-\\d{2}([ T]\\d{2}:\\d{2}(:\\d{2}(\\.\\d+)?)?)?$"));
+    for (int c = 0; c < fields.size(); ++c) {
+        const QVariant *first = nullptr;
+        for (const auto &r : rows) {
+            if (!r[c].isNull()) {
+                first = &r[c];
+                break;
+            }
+        }
+        if (!first || first->typeId() != QMetaType::QString || !iso.match(first->toString()).hasMatch())
+            continue;
+        for (auto &r : rows) {
+            if (r[c].isNull() || r[c].typeId() != QMetaType::QString)
+                continue;
+            const QString s = r[c].toString();
+            if (s.size() == 10) {
+                const QDate d = QDate::fromString(s, Qt::ISODate);
+                if (d.isValid())
+                    r[c] = QDateTime(d, QTime(0, 0));
+            } else {
+                QString t = s;
+                t.replace(QLatin1Char(' '), QLatin1Char('T'));
+                const QDateTime dt = QDateTime::fromString(t, Qt::ISODateWithMs);
+                if (dt.isValid())
+                    r[c] = dt;
+            }
+        }
+    }
+}
+
+} // namespace
+
+SqlQuery::SqlQuery(DbConnection *connection, const QString &name, QObject *parent)
+    : Dataset(parent), mConnection(connection)
+{
+    setObjectName(name);
+}
+
+void SqlQuery::clearSql()
+{
+    close();
+    mLines.clear();
+    mBindings.clear();
+}
+
+void SqlQuery::addSql(const QString &line)
+{
+    close();
+    mLines.append(line);
+}
+
+void SqlQuery::setSql(const QString &text)
+{
+    clearSql();
+    mLines = text.split(QLatin1Char('\n'));
+}
+
+void SqlQuery::bindValue(const QString &placeholder, const QVariant &value)
+{
+    mBindings.insert(placeholder.startsWith(QLatin1Char(':')) ? placeholder : QLatin1Char(':') + placeholder, value);
+}
+
+void SqlQuery::close()
+{
+    if (!mActive && isEmpty() && fieldCount() == 0)
+        return;
+    mEditing = false;
+    mActive = false;
+    clear();
+}
+
+QString SqlQuery::keyField() const
+{
+    if (!mKeyField.isEmpty())
+        return mKeyField;
+    return fieldCount() > 0 ? fieldNames().first() : QString();
+}
+
+void SqlQuery::runStatement(const QString &statement, bool readRows)
+{
+    mConnection->ensureConnected();
+    QSqlQuery q(mConnection->database());
+    q.setForwardOnly(true);
+    if (!q.prepare(statement))
+        throw DbError(errorText(q.lastError()));
+    const QStringList names = placeholders(statement);
+    for (const QString &name : names) {
+        const auto it = mBindings.constFind(name);
+        if (it == mBindings.constEnd())
+            throw DbError(QStringLiteral("Brak wartości parametru %1").arg(name));
+        q.bindValue(name, it.value());
+    }
+    if (!q.exec())
+        throw DbError(errorText(q.lastError()));
+    mRowsAffected = q.numRowsAffected();
+    if (!readRows)
+        return;
+    // Skip result-less parts of a batch (row counts) until a result with columns.
+    while (!q.isSelect() && q.nextResult()) {
+    }
+    const QSqlRecord rec = q.record();
+    QStringList fields;
+    for (int i = 0; i < rec.count(); ++i)
+        fields.append(rec.fieldName(i));
+    std::vector<std::vector<QVariant>> rows;
+    while (q.next()) {
+        std::vector<QVariant> row(fields.size());
+        for (int i = 0; i < fields.size(); ++i)
+            row[i] = q.value(i);
+        rows.push_back(std::move(row));
+    }
+    if (q.lastError().isValid())
+        throw DbError(errorText(q.lastError()));
+    if (mConnection->engine() == SqlDialect::Engine::SQLite)
+        convertIsoDateColumns(fields, rows);
+    setData(std::move(fields), std::move(rows));
+    mActive = true;
+}
+
+void SqlQuery::open()
+{
+    close();
+    runStatement(sqlText(), true);
+}
+
+void SqlQuery::execSql()
+{
+    close();
+    runStatement(sqlText(), false);
+}
+
+void SqlQuery::execBatch()
+{
+    close();
+    const QStringList statements = splitStatements(sqlText());
+    QSqlDatabase db = (mConnection->ensureConnected(), mConnection->database());
+    const bool own = db.transaction();
+    try {
+        for (const QString &s : statements)
+            runStatement(s, false);
+    } catch (...) {
+        if (own)
+            db.rollback();
+        throw;
+    }
+    if (own && !db.commit())
+        throw DbError(errorText(db.lastError()));
+}
+
+void SqlQuery::refresh()
+{
+    const QString key = keyField();
+    const QVariant keyValue = (!key.isEmpty() && currentRow() >= 0) ? value(key) : QVariant();
+    const int oldRow = currentRow();
+    runStatement(sqlText(), true);
+    if (keyValue.isValid() && locate(key, keyValue))
+        return;
+    setCurrentRow(oldRow);
+}
+
+void SqlQuery::edit()
+{
+    if (mEditing || currentRow() < 0)
+        return;
+    mEditing = true;
+    mChangedColumns.clear();
+    mEditBackup.clear();
+    for (int c = 0; c < fieldCount(); ++c)
+        mEditBackup.push_back(cell(currentRow(), c));
+}
+
+void SqlQuery::setFieldValue(const QString &field, const QVariant &value)
+{
+    const int column = fieldIndex(field);
+    if (column < 0)
+        throw DbError(QStringLiteral("Brak pola '%1' w wyniku zapytania").arg(field));
+    edit();
+    setCell(currentRow(), column, value);
+    mChangedColumns.insert(column);
+}
+
+void SqlQuery::cancel()
+{
+    if (!mEditing)
+        return;
+    for (int c = 0; c < int(mEditBackup.size()); ++c)
+        setCell(currentRow(), c, mEditBackup[c]);
+    mEditing = false;
+}
+
+void SqlQuery::post()
+{
+    if (!mEditing)
+        return;
+    if (beforePost)
+        beforePost(*this);
+    if (!mChangedColumns.isEmpty()) {
+        if (mUpdateTable.isEmpty())
+            throw DbError(QStringLiteral("Tego zestawienia nie można zapisywać"));
+        QStringList sets;
+        QSqlQuery q(mConnection->database());
+        QList<int> columns = mChangedColumns.values();
+        std::sort(columns.begin(), columns.end());
+        for (int c : columns)
+            sets.append(fieldNames().at(c) + QStringLiteral(" = ?"));
+        const QString key = keyField();
+        if (!q.prepare(QStringLiteral("update %1 set %2 where %3 = ?").arg(mUpdateTable, sets.join(QStringLiteral(", ")), key)))
+            throw DbError(errorText(q.lastError()));
+        for (int c : columns)
+            q.addBindValue(cell(currentRow(), c));
+        q.addBindValue(mEditBackup[fieldIndex(key)]);
+        if (!q.exec())
+            throw DbError(errorText(q.lastError()));
+    }
+    mEditing = false;
+    mChangedColumns.clear();
+}
+
+QStringList SqlQuery::splitStatements(const QString &text)
+{
+    QStringList out;
+    QString current;
+    QChar quote;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar ch = text.at(i);
+        if (!quote.isNull()) {
+            current += ch;
+            if (ch == quote)
+                quote = QChar();
+            continue;
+        }
+        if (ch == QLatin1Char('\'') || ch == QLatin1Char('"')) {
+            quote = ch;
+        } else if (ch == QLatin1Char('[')) {
+            quote = QLatin1Char(']');
+        } else if (ch == QLatin1Char('-') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('-')) {
+            const int end = text.indexOf(QLatin1Char('\n'), i);
+            i = end < 0 ? int(text.size()) : end;
+            current += QLatin1Char('\n');
+            continue;
+        } else if (ch == QLatin1Char(';')) {
+            if (!current.trimmed().isEmpty())
+                out.append(current.trimmed());
+            current.clear();
+            continue;
+        }
+        current += ch;
+    }
+    if (!current.trimmed().isEmpty())
+        out.append(current.trimmed());
+    return out;
+}
+
+QStringList SqlQuery::placeholders(const QString &statement)
+{
+    QStringList names;
+    QChar quote;
+    for (int i = 0; i < statement.size(); ++i) {
+        const QChar ch = statement.at(i);
+        if (!quote.isNull()) {
+            if (ch == quote)
+                quote = QChar();
+            continue;
+        }
+        if (ch == QLatin1Char('\'') || ch == QLatin1Char('"')) {
+            quote = ch;
+        } else if (ch == QLatin1Char('[')) {
+            quote = QLatin1Char(']');
+        } else if (ch == QLatin1Char(':') && i + 1 < statement.size()
+                   && (statement.at(i + 1).isLetter() || statement.at(i + 1) == QLatin1Char('_'))
+                   && (i == 0 || statement.at(i - 1) != QLatin1Char(':'))) {
+            int j = i + 1;
+            while (j < statement.size() && (statement.at(j).isLetterOrNumber() || statement.at(j) == QLatin1Char('_')))
+                ++j;
+            const QString name = statement.mid(i, j - i);
+            if (!names.contains(name))
+                names.append(name);
+            i = j - 1;
+        }
+    }
+    return names;
+}
+
+} // namespace Spisarka

@@ -1,0 +1,177 @@
+#include "messageservice.h"
+
+#include "common/dberror.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QInputDialog>
+
+namespace Spisarka {
+
+MessageService &MessageService::instance()
+{
+    static MessageService service;
+    return service;
+}
+
+void MessageService::setScripted(bool scripted)
+{
+    mScripted = scripted;
+    resetScript();
+}
+
+void MessageService::resetScript()
+{
+    mButtons.clear();
+    mFiles.clear();
+    mTexts.clear();
+    mDialogs.clear();
+    mShown.clear();
+}
+
+QList<MessageService::Shown> MessageService::takeShown()
+{
+    QList<Shown> out;
+    out.swap(mShown);
+    return out;
+}
+
+QMessageBox::StandardButton MessageService::message(const QString &text, const QString &caption, Icon icon,
+                                                    QMessageBox::StandardButtons buttons, QWidget *parent)
+{
+    mShown.append({Kind::Message, caption, text, icon});
+    if (mScripted) {
+        if (!mButtons.empty()) {
+            const auto b = mButtons.front();
+            mButtons.pop_front();
+            return b;
+        }
+        for (auto b : {QMessageBox::Ok, QMessageBox::No, QMessageBox::Cancel, QMessageBox::Close})
+            if (buttons & b)
+                return b;
+        return QMessageBox::NoButton;
+    }
+    QMessageBox::Icon qicon = QMessageBox::NoIcon;
+    switch (icon) {
+    case Icon::Information: qicon = QMessageBox::Information; break;
+    case Icon::Warning: qicon = QMessageBox::Warning; break;
+    case Icon::Error: qicon = QMessageBox::Critical; break;
+    case Icon::Question: qicon = QMessageBox::Question; break;
+    case Icon::None: break;
+    }
+    QMessageBox box(qicon, caption, text, buttons, parent ? parent : QApplication::activeWindow());
+    const std::pair<QMessageBox::StandardButton, const char *> polish[] = {
+        {QMessageBox::Yes, "Tak"}, {QMessageBox::No, "Nie"}, {QMessageBox::Cancel, "Anuluj"}};
+    for (const auto &[b, caption] : polish)
+        if (QAbstractButton *button = box.button(b))
+            button->setText(QString::fromUtf8(caption));
+    return QMessageBox::StandardButton(box.exec());
+}
+
+void MessageService::showMessage(const QString &text, QWidget *parent)
+{
+    message(text, QCoreApplication::applicationName(), Icon::None, QMessageBox::Ok, parent);
+}
+
+void MessageService::error(const QString &text, QWidget *parent)
+{
+    message(text, QStringLiteral("Błąd"), Icon::Error, QMessageBox::Ok, parent);
+}
+
+bool MessageService::askYesNo(const QString &text, const QString &caption, Icon icon, QWidget *parent)
+{
+    return message(text, caption, icon, QMessageBox::Yes | QMessageBox::No, parent) == QMessageBox::Yes;
+}
+
+void MessageService::rightsRefused(QWidget *parent)
+{
+    message(QStringLiteral("Nie masz uprawnień do wykonania tej operacji."), QStringLiteral("Brak uprawnień"),
+            Icon::Error, QMessageBox::Ok, parent);
+}
+
+bool MessageService::guarded(const std::function<void()> &fn, QWidget *parent)
+{
+    try {
+        fn();
+        return true;
+    } catch (const DbError &e) {
+        error(e.message(), parent);
+        return false;
+    }
+}
+
+QString MessageService::openFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
+{
+    mShown.append({Kind::OpenFile, caption, filter, Icon::None});
+    if (mScripted) {
+        if (mFiles.empty())
+            return QString();
+        const QString f = mFiles.front();
+        mFiles.pop_front();
+        return f;
+    }
+    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+}
+
+QString MessageService::saveFileName(QWidget *parent, const QString &caption, const QString &fileOrDir, const QString &filter)
+{
+    mShown.append({Kind::SaveFile, caption, filter, Icon::None});
+    if (mScripted) {
+        if (mFiles.empty())
+            return QString();
+        const QString f = mFiles.front();
+        mFiles.pop_front();
+        return f;
+    }
+    // The name is checked and completed by the caller; the dialog must not add a suffix itself.
+    return QFileDialog::getSaveFileName(parent, caption, fileOrDir, filter, nullptr, QFileDialog::DontConfirmOverwrite);
+}
+
+bool MessageService::item(QWidget *parent, const QString &caption, const QString &label, const QStringList &items,
+                          int current, QString *chosen)
+{
+    mShown.append({Kind::Item, caption, label, Icon::None});
+    if (mScripted) {
+        if (mTexts.empty())
+            return false;
+        *chosen = mTexts.front();
+        mTexts.pop_front();
+        return !chosen->isEmpty();
+    }
+    bool ok = false;
+    *chosen = QInputDialog::getItem(parent, caption, label, items, current, false, &ok);
+    return ok;
+}
+
+bool MessageService::text(QWidget *parent, const QString &caption, const QString &label, QString *value)
+{
+    mShown.append({Kind::Text, caption, label, Icon::None});
+    if (mScripted) {
+        if (mTexts.empty())
+            return false;
+        *value = mTexts.front();
+        mTexts.pop_front();
+        return true;
+    }
+    bool ok = false;
+    const QString v = QInputDialog::getText(parent, caption, label, QLineEdit::Normal, *value, &ok);
+    if (ok)
+        *value = v;
+    return ok;
+}
+
+int MessageService::execDialog(QDialog *dialog)
+{
+    mShown.append({Kind::Dialog, dialog->windowTitle(), dialog->objectName(), Icon::None});
+    if (mScripted) {
+        if (mDialogs.empty())
+            return QDialog::Rejected;
+        auto handler = std::move(mDialogs.front());
+        mDialogs.pop_front();
+        return handler(dialog);
+    }
+    return dialog->exec();
+}
+
+} // namespace Spisarka

@@ -1,0 +1,82 @@
+#pragma once
+#include <QList>
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <functional>
+
+class QDialog;
+class QWidget;
+
+namespace Spisarka {
+
+// The one way windows show message boxes, questions, input and file dialogs and run modal
+// windows. Tests switch it to scripted mode: answers come from queues (defaults when a queue is
+// empty: OK / No / Cancel / no file / dialog rejected), nothing modal is ever shown, and every
+// text shown is recorded.
+class MessageService
+{
+public:
+    enum class Icon { None, Information, Warning, Error, Question };
+    enum class Kind { Message, OpenFile, SaveFile, Item, Text, Dialog };
+    struct Shown {
+        Kind kind;
+        QString caption;
+        QString text;
+        Icon icon = Icon::None;
+    };
+
+    static MessageService &instance();
+
+    QMessageBox::StandardButton message(const QString &text, const QString &caption, Icon icon,
+                                        QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                        QWidget *parent = nullptr);
+    // A plain message with the program's name as caption and an OK button.
+    void showMessage(const QString &text, QWidget *parent = nullptr);
+    // The standard error box (database errors and other failures).
+    void error(const QString &text, QWidget *parent = nullptr);
+    // Yes/No question; true for Yes.
+    bool askYesNo(const QString &text, const QString &caption, Icon icon = Icon::Question, QWidget *parent = nullptr);
+    // "Nie masz uprawnień do wykonania tej operacji." / "Brak uprawnień" with the error icon.
+    void rightsRefused(QWidget *parent = nullptr);
+    // Runs fn; a DbError it throws is shown in the standard error box. Returns false then.
+    bool guarded(const std::function<void()> &fn, QWidget *parent = nullptr);
+
+    // filter in Qt form ("Pliki MS Excel (*.xls)"); empty result = cancelled.
+    QString openFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
+    QString saveFileName(QWidget *parent, const QString &caption, const QString &fileOrDir, const QString &filter);
+    bool item(QWidget *parent, const QString &caption, const QString &label, const QStringList &items,
+              int current, QString *chosen);
+    bool text(QWidget *parent, const QString &caption, const QString &label, QString *value);
+
+    // Shows a modal window; returns its result code.
+    int execDialog(QDialog *dialog);
+
+    // Scripting for tests.
+    void setScripted(bool scripted);
+    bool isScripted() const { return mScripted; }
+    void pushButton(QMessageBox::StandardButton button) { mButtons.push_back(button); }
+    void pushFileName(const QString &fileName) { mFiles.push_back(fileName); }
+    void pushText(const QString &text) { mTexts.push_back(text); } // for item() and text(); empty = cancel
+    // The handler gets the dialog (already prepared, not shown) and returns its result code.
+    void pushDialogHandler(std::function<int(QDialog *)> handler) { mDialogs.push_back(std::move(handler)); }
+    const QList<Shown> &shown() const { return mShown; }
+    QList<Shown> takeShown();
+    QString lastText() const { return mShown.isEmpty() ? QString() : mShown.last().text; }
+    void resetScript();
+
+private:
+    MessageService() = default;
+
+    bool mScripted = false;
+    std::deque<QMessageBox::StandardButton> mButtons;
+    std::deque<QString> mFiles;
+    std::deque<QString> mTexts;
+    std::deque<std::function<int(QDialog *)>> mDialogs;
+    QList<Shown> mShown;
+};
+
+inline MessageService &messages() { return MessageService::instance(); }
+
+} // namespace Spisarka

@@ -1,0 +1,37 @@
+#pragma once
+#include "db/datamodule.h"
+
+#include <QTemporaryDir>
+#include <memory>
+
+namespace Spisarka::Test {
+
+// A demo register in a temporary folder (also the program folder of the test), with a data
+// module connected to it on the embedded engine and, unless asked otherwise, the program's own
+// tables installed. The message service is put in scripted mode.
+class TestDatabase
+{
+public:
+    explicit TestDatabase(int assets = 300, bool installSchema = true);
+    ~TestDatabase();
+
+    bool isValid() const { return mValid; }
+    QString errorString() const { return mError; }
+    QString dir() const { return mDir.path(); }
+    QString file() const;
+    Tdm &dm() { return *mDm; }
+    QStringList params() const;
+
+    // Runs a statement on a connection of its own and returns the first column of the first
+    // row (for checks that must not disturb the shared queries).
+    QVariant scalar(const QString &sql) const;
+    void exec(const QString &sql) const;
+
+private:
+    QTemporaryDir mDir;
+    std::unique_ptr<Tdm> mDm;
+    bool mValid = false;
+    QString mError;
+};
+
+} // namespace Spisarka::Test
