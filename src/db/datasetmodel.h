@@ -2,9 +2,10 @@
 #include <QAbstractTableModel>
 #include <QPointer>
 
+#include "dataset.h"
+
 namespace Spisarka {
 
-class Dataset;
 class SqlQuery;
 
 // A table model over a Dataset for the grids: a chosen list of fields with captions (all fields
