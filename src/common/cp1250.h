@@ -4,9 +4,9 @@
 
 namespace Spisarka {
 
-// The Windows-1250 code page, byte-exact both ways. The table comes from the system's converter;
-// the five bytes the code page leaves undefined map to the control characters of the same value,
-// as Windows does, so any byte sequence (a scrambled password) survives a round trip through text.
+// The Windows-1250 code page, byte-exact both ways. The five bytes the code page leaves undefined
+// map to the control characters of the same value, as Windows does, so any byte sequence (a
+// scrambled password) survives a round trip through text.
 class Cp1250
 {
 public:

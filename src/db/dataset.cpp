@@ -194,14 +194,15 @@ void Dataset::setData(QStringList fields, std::vector<std::vector<QVariant>> row
     if (mSortColumn >= mFields.size())
         mSortColumn = -1;
     mCurrent = -1;
-    rebuildView(-1);
+    rebuild(-1, false);
 }
 
 void Dataset::clear() { setData({}, {}); }
 
-void Dataset::rebuildView(int keepSourceRow)
+void Dataset::rebuild(int keepSourceRow, bool announce)
 {
-    Q_EMIT aboutToReset();
+    if (announce)
+        Q_EMIT aboutToReset();
     mView.clear();
     mView.reserve(mRows.size());
     std::vector<std::pair<int, QString>> needles;

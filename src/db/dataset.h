@@ -70,12 +70,14 @@ Q_SIGNALS:
     void rowChanged(int row);
 
 protected:
-    void rebuildView(int keepSourceRow = -1);
+    void rebuildView(int keepSourceRow = -1) { rebuild(keepSourceRow, true); }
     int currentSourceRow() const { return mCurrent >= 0 && mCurrent < int(mView.size()) ? mView[mCurrent] : -1; }
     const QVariant &currentValue(const QString &name) const;
     const std::vector<QVariant> &sourceRow(int sourceRow) const { return mRows[sourceRow]; }
 
 private:
+    // announce: emit aboutToReset first (false when the caller already did, before changing data).
+    void rebuild(int keepSourceRow, bool announce);
     void sortView();
     const QString &folded(int sourceRow, int column) const;
 

@@ -42,6 +42,18 @@ QString paramOf(const QStringList &params, const QString &name)
     return QString();
 }
 
+// The named connection with the given Qt driver; a connection left with the other engine's driver
+// (the user switched engines) is replaced.
+QSqlDatabase databaseWithDriver(const QString &name, const QString &driver)
+{
+    if (QSqlDatabase::contains(name)) {
+        if (QSqlDatabase::database(name, false).driverName() == driver)
+            return QSqlDatabase::database(name, false);
+        QSqlDatabase::removeDatabase(name);
+    }
+    return QSqlDatabase::addDatabase(driver, name);
+}
+
 QString driverError(const QSqlError &e)
 {
     QString text = e.databaseText().trimmed();
@@ -115,8 +127,7 @@ void DbConnection::connect()
     const QString driverId = param(QStringLiteral("DriverID"));
     if (driverId.compare(QLatin1String("SQLite"), Qt::CaseInsensitive) == 0) {
         mDialect = std::make_unique<SqliteDialect>();
-        QSqlDatabase db = QSqlDatabase::contains(mName) ? QSqlDatabase::database(mName, false)
-                                                         : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), mName);
+        QSqlDatabase db = databaseWithDriver(mName, QStringLiteral("QSQLITE"));
         db.setDatabaseName(QStringLiteral(":memory:"));
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
         if (!db.open())
@@ -138,8 +149,7 @@ void DbConnection::connect()
         return;
     }
     mDialect = std::make_unique<MssqlDialect>();
-    QSqlDatabase db = QSqlDatabase::contains(mName) ? QSqlDatabase::database(mName, false)
-                                                     : QSqlDatabase::addDatabase(QStringLiteral("QODBC"), mName);
+    QSqlDatabase db = databaseWithDriver(mName, QStringLiteral("QODBC"));
     db.setDatabaseName(odbcConnectionString(mParams));
     db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(loginTimeoutSeconds()));
     if (!db.open())

@@ -178,8 +178,10 @@ void SqlQuery::execBatch()
 void SqlQuery::refresh()
 {
     const QString key = keyField();
-    const QVariant keyValue = (!key.isEmpty() && currentRow() >= 0) ? value(key) : QVariant();
+    const QVariant keyValue = (hasField(key) && currentRow() >= 0) ? value(key) : QVariant();
     const int oldRow = currentRow();
+    // An edit in progress belongs to the rows being replaced.
+    mEditing = false;
     runStatement(sqlText(), true);
     if (keyValue.isValid() && locate(key, keyValue))
         return;
@@ -202,6 +204,8 @@ void SqlQuery::setFieldValue(const QString &field, const QVariant &value)
     const int column = fieldIndex(field);
     if (column < 0)
         throw DbError(QStringLiteral("Brak pola '%1' w wyniku zapytania").arg(field));
+    if (currentRow() < 0)
+        throw DbError(QStringLiteral("Brak bieżącego wiersza do zmiany pola '%1'").arg(field));
     edit();
     setCell(currentRow(), column, value);
     mChangedColumns.insert(column);
@@ -265,6 +269,11 @@ QStringList SqlQuery::splitStatements(const QString &text)
             const int end = text.indexOf(QLatin1Char('\n'), i);
             i = end < 0 ? int(text.size()) : end;
             current += QLatin1Char('\n');
+            continue;
+        } else if (ch == QLatin1Char('/') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('*')) {
+            const int end = text.indexOf(QStringLiteral("*/"), i + 2);
+            i = end < 0 ? int(text.size()) : end + 1;
+            current += QLatin1Char(' ');
             continue;
         } else if (ch == QLatin1Char(';')) {
             if (!current.trimmed().isEmpty())

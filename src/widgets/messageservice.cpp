@@ -2,6 +2,7 @@
 
 #include "common/dberror.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>

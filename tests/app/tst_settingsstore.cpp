@@ -1,0 +1,250 @@
+#include "app/settingsstore.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Spisarka;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+const QString Form = u"TMSForm2"_s;
+
+} // namespace
+
+class TestSettingsStore : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+
+    void roundTrip();
+    void yesNoWords_data();
+    void yesNoWords();
+    void missingKeysGiveDefaults();
+    void integerThatIsNoNumberGivesDefault();
+    void lookupIgnoresLetterCase();
+    void keyBeforeAnySectionBelongsToSql();
+
+    void readsWindows1250WithCrlf();
+    void writesWindows1250WithCrlf();
+    void unknownEntriesSurviveWrite();
+
+    void readOnlyIgnoresWritesAndKeepsFile();
+    void unwritableFileFailsSilently();
+
+private:
+    QString path() const { return mDir->filePath(u"settings.ini"_s); }
+    std::unique_ptr<QTemporaryDir> mDir;
+};
+
+void TestSettingsStore::init()
+{
+    mDir = std::make_unique<QTemporaryDir>();
+    QVERIFY(mDir->isValid());
+}
+
+void TestSettingsStore::roundTrip()
+{
+    {
+        SettingsStore store(path());
+        QVERIFY(!store.fileExists());
+        store.writeString(u"sql"_s, u"serwer"_s, u"SRV\\OPTIMA"_s);
+        store.writeString(Form, u"cxTextEdit1_Text"_s, u"C:\\Odczyty z kolektora = nowe"_s);
+        store.writeString(Form, u"edtST_Text"_s, u"  ŚT-"_s);
+        store.writeBool(Form, u"chbDopisuj_Checked"_s, true);
+        store.writeBool(Form, u"chbExportPDF_Checked"_s, false);
+        store.writeInteger(Form, u"AdvSpinEdit1_Value"_s, 3);
+        store.writeInteger(Form, u"rgTypKolektora_ItemIndex"_s, -1);
+        QVERIFY(store.updateFile());
+    }
+    SettingsStore store(path());
+    QVERIFY(store.fileExists());
+    QCOMPARE(store.readString(u"sql"_s, u"serwer"_s), u"SRV\\OPTIMA"_s);
+    QCOMPARE(store.readString(Form, u"cxTextEdit1_Text"_s), u"C:\\Odczyty z kolektora = nowe"_s);
+    QCOMPARE(store.readString(Form, u"edtST_Text"_s), u"  ŚT-"_s);
+    QCOMPARE(store.readBool(Form, u"chbDopisuj_Checked"_s, false), true);
+    QCOMPARE(store.readBool(Form, u"chbExportPDF_Checked"_s, true), false);
+    QCOMPARE(store.readInteger(Form, u"AdvSpinEdit1_Value"_s, 0), 3);
+    QCOMPARE(store.readInteger(Form, u"rgTypKolektora_ItemIndex"_s, 0), -1);
+    QCOMPARE(store.readString(Form, u"chbDopisuj_Checked"_s), u"TRUE"_s);
+    QCOMPARE(store.readString(Form, u"chbExportPDF_Checked"_s), u"FALSE"_s);
+}
+
+void TestSettingsStore::yesNoWords_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("def");
+    QTest::addColumn<bool>("expected");
+    const QStringList yes{u"TRUE"_s, u"true"_s, u"True"_s, u"YES"_s, u"yes"_s, u"yEs"_s, u"Y"_s, u"y"_s};
+    const QStringList no{u"FALSE"_s, u"false"_s, u"fAlSe"_s, u"NO"_s, u"no"_s, u"No"_s, u"N"_s, u"n"_s};
+    for (const QString &w : yes)
+        QTest::addRow("%s", qPrintable(w)) << w << false << true;
+    for (const QString &w : no)
+        QTest::addRow("%s", qPrintable(w)) << w << true << false;
+    for (const QString &w : {u"1"_s, u"0"_s, u"tak"_s, u"nie"_s, u"T"_s, u"F"_s, u"yess"_s, QString()}) {
+        QTest::addRow("'%s' keeps default true", qPrintable(w)) << w << true << true;
+        QTest::addRow("'%s' keeps default false", qPrintable(w)) << w << false << false;
+    }
+}
+
+void TestSettingsStore::yesNoWords()
+{
+    QFETCH(QString, stored);
+    QFETCH(bool, def);
+    QFETCH(bool, expected);
+    QVERIFY(writeAll(path(), "[TMSForm2]\r\nchbEdycjaIlosciArkusza_Checked=" + stored.toLatin1() + "\r\n"));
+    SettingsStore store(path());
+    QCOMPARE(store.readBool(Form, u"chbEdycjaIlosciArkusza_Checked"_s, def), expected);
+}
+
+void TestSettingsStore::missingKeysGiveDefaults()
+{
+    QVERIFY(writeAll(path(), "[TMSForm2]\r\ncxTextEdit1_Text=odczyty\r\n"));
+    SettingsStore store(path());
+    QVERIFY(!store.valueExists(Form, u"cxTextEdit2_Text"_s));
+    QVERIFY(!store.valueExists(u"sql"_s, u"serwer"_s));
+    QVERIFY(!store.sectionExists(u"sql"_s));
+    QCOMPARE(store.readString(Form, u"edtSciezkaKolektorWindows_Text"_s, u"\\odczyty.txt"_s), u"\\odczyty.txt"_s);
+    QCOMPARE(store.readBool(u"sql"_s, u"autoryzacjaWin"_s, true), true);
+    QCOMPARE(store.readInteger(Form, u"AdvSpinEdit1_Value"_s, 0), 0);
+
+    SettingsStore none(mDir->filePath(u"nie-ma.ini"_s));
+    QVERIFY(!none.fileExists());
+    QCOMPARE(none.readString(u"sql"_s, u"serwer"_s, u"x"_s), u"x"_s);
+}
+
+void TestSettingsStore::integerThatIsNoNumberGivesDefault()
+{
+    QVERIFY(writeAll(path(), "[TMSForm2]\r\nAdvSpinEdit1_Value=dwa\r\nrgTypKolektora_ItemIndex= 2 \r\n"));
+    SettingsStore store(path());
+    bool fits = true;
+    QCOMPARE(store.readInteger(Form, u"AdvSpinEdit1_Value"_s, 7, &fits), 7);
+    QVERIFY(!fits);
+    QCOMPARE(store.readInteger(Form, u"rgTypKolektora_ItemIndex"_s, 0, &fits), 2);
+    QVERIFY(fits);
+}
+
+void TestSettingsStore::lookupIgnoresLetterCase()
+{
+    QVERIFY(writeAll(path(), "[SQL]\r\nSerwer=SRV\r\n[tmsform2]\r\nCHBDOPISUJ_CHECKED=Yes\r\n"));
+    SettingsStore store(path());
+    QCOMPARE(store.readString(u"sql"_s, u"serwer"_s), u"SRV"_s);
+    QVERIFY(store.valueExists(u"Sql"_s, u"SERWER"_s));
+    QCOMPARE(store.readBool(Form, u"chbDopisuj_Checked"_s, false), true);
+
+    // A write under another spelling replaces the value instead of adding a second key.
+    store.writeString(u"sql"_s, u"serwer"_s, u"NOWY"_s);
+    QVERIFY(store.updateFile());
+    const QByteArray bytes = readAll(path());
+    QCOMPARE(bytes.count("erwer="), 1);
+    QVERIFY(bytes.contains("NOWY"));
+}
+
+void TestSettingsStore::keyBeforeAnySectionBelongsToSql()
+{
+    QVERIFY(writeAll(path(), "serwer=SRV\r\n[TMSForm2]\r\nedtST_Text=ST/\r\n"));
+    SettingsStore store(path());
+    QCOMPARE(store.readString(u"sql"_s, u"serwer"_s), u"SRV"_s);
+    QCOMPARE(store.readString(Form, u"edtST_Text"_s), u"ST/"_s);
+}
+
+void TestSettingsStore::readsWindows1250WithCrlf()
+{
+    // "zażółć gęślą jaźń" in Windows-1250, as a file saved on Windows holds it.
+    const QByteArray polish = QByteArray::fromHex("7a61bff3b3e62067ea9c6cb9206a619ff1");
+    QVERIFY(writeAll(path(), "[sql]\r\nbaza=" + polish + "\r\nserwer=SRV\r\n[TMSForm2]\r\ncxTextEdit1_Text=" + polish
+                                 + "\\odczyty\r\n"));
+    SettingsStore store(path());
+    QCOMPARE(store.readString(u"sql"_s, u"baza"_s), u"zażółć gęślą jaźń"_s);
+    QCOMPARE(store.readString(u"sql"_s, u"serwer"_s), u"SRV"_s);
+    QCOMPARE(store.readString(Form, u"cxTextEdit1_Text"_s), u"zażółć gęślą jaźń\\odczyty"_s);
+}
+
+void TestSettingsStore::writesWindows1250WithCrlf()
+{
+    SettingsStore store(path());
+    store.writeString(u"sql"_s, u"baza"_s, u"zażółć gęślą jaźń"_s);
+    store.writeBool(u"sql"_s, u"autoryzacjaWin"_s, true);
+    QVERIFY(store.updateFile());
+    const QByteArray bytes = readAll(path());
+    QCOMPARE(bytes, "[sql]\r\nbaza=" + QByteArray::fromHex("7a61bff3b3e62067ea9c6cb9206a619ff1")
+                        + "\r\nautoryzacjaWin=TRUE\r\n");
+}
+
+void TestSettingsStore::unknownEntriesSurviveWrite()
+{
+    QVERIFY(writeAll(path(), "[Inne]\r\nklucz=a=b=c\r\n[sql]\r\nserwer=SRV\r\nstary=1\r\n"
+                             "[TMSForm2]\r\nNormPos=10,20,30,40\r\n"));
+    {
+        SettingsStore store(path());
+        store.writeString(u"sql"_s, u"serwer"_s, u"NOWY"_s);
+        store.writeString(u"Nowa"_s, u"k"_s, u"v"_s);
+        QVERIFY(store.updateFile());
+    }
+    SettingsStore store(path());
+    QCOMPARE(store.readString(u"Inne"_s, u"klucz"_s), u"a=b=c"_s);
+    QCOMPARE(store.readString(u"sql"_s, u"serwer"_s), u"NOWY"_s);
+    QCOMPARE(store.readString(u"sql"_s, u"stary"_s), u"1"_s);
+    QCOMPARE(store.readString(Form, u"NormPos"_s), u"10,20,30,40"_s);
+    QCOMPARE(store.readString(u"Nowa"_s, u"k"_s), u"v"_s);
+}
+
+void TestSettingsStore::readOnlyIgnoresWritesAndKeepsFile()
+{
+    const QByteArray original = "[TMSForm2]\r\nAdvSpinEdit1_Value=1\r\n";
+    QVERIFY(writeAll(path(), original));
+    SettingsStore store(path());
+    store.setReadOnly(true);
+    store.writeInteger(Form, u"AdvSpinEdit1_Value"_s, 5);
+    store.writeBool(Form, u"chbExportPDF_Checked"_s, true);
+    store.deleteKey(Form, u"AdvSpinEdit1_Value"_s);
+    QCOMPARE(store.readInteger(Form, u"AdvSpinEdit1_Value"_s, 0), 1);
+    QVERIFY(!store.valueExists(Form, u"chbExportPDF_Checked"_s));
+    QVERIFY(!store.updateFile());
+    QCOMPARE(readAll(path()), original);
+
+    // Made writable again, the next change reaches the file.
+    store.setReadOnly(false);
+    store.writeInteger(Form, u"AdvSpinEdit1_Value"_s, 5);
+    QVERIFY(store.updateFile());
+    QCOMPARE(SettingsStore(path()).readInteger(Form, u"AdvSpinEdit1_Value"_s, 0), 5);
+
+    // A read-only store with no file creates none.
+    SettingsStore fresh(mDir->filePath(u"nowy.ini"_s));
+    fresh.setReadOnly(true);
+    QVERIFY(!fresh.updateFile());
+    QVERIFY(!QFile::exists(fresh.fileName()));
+}
+
+void TestSettingsStore::unwritableFileFailsSilently()
+{
+    // Tests run as root, which writes through any permission bits; a parent that is a plain file
+    // makes the write impossible for anyone.
+    const QString blocker = mDir->filePath(u"program"_s);
+    const QByteArray original = "nie folder\r\n";
+    QVERIFY(writeAll(blocker, original));
+    SettingsStore store(blocker + u"/settings.ini"_s);
+    store.writeString(u"sql"_s, u"serwer"_s, u"SRV"_s);
+    QTest::failOnWarning(QRegularExpression(u".*"_s));
+    QVERIFY(!store.updateFile());
+    QCOMPARE(readAll(blocker), original);
+    QCOMPARE(store.readString(u"sql"_s, u"serwer"_s), u"SRV"_s); // the values stay in memory
+}
+
+QTEST_GUILESS_MAIN(TestSettingsStore)
+#include "tst_settingsstore.moc"

@@ -1,0 +1,476 @@
+#include "common/dberror.h"
+#include "db/datamodule.h"
+#include "support/testdatabase.h"
+#include "widgets/messageservice.h"
+
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTest>
+
+using namespace Spisarka;
+using namespace Qt::StringLiterals;
+
+// The data module on the embedded engine: the query conventions every window relies on.
+class TestDataModule : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+
+    void missingColumnThrows();
+    void failingStatementShowsServerText();
+    void openingReconnects();
+    void refreshKeepsCurrentRow();
+    void boundValuesStoredAsTyped_data();
+    void boundValuesStoredAsTyped();
+    void batchIsAllOrNothing();
+    void cdnNamesLiveInTheDatabaseFile();
+    void foreignKeysEnforced();
+    void beforePostStoresDifference_data();
+    void beforePostStoresDifference();
+    void cancelRestoresRow();
+    void isoDateColumnsComeBackAsDates();
+    void switchingEnginesUsesTheOtherDriver();
+
+    void datasetFilter_data();
+    void datasetFilter();
+    void datasetSort();
+    void datasetAnnouncesEachResetOnce();
+
+    void splitStatements_data();
+    void splitStatements();
+    void placeholders_data();
+    void placeholders();
+    void odbcConnectionString_data();
+    void odbcConnectionString();
+
+private:
+    Tdm &dm() { return mDb->dm(); }
+    int count(const QString &where) const
+    {
+        return mDb->scalar(u"select count(*) from cdn.TstOsoby where "_s + where).toInt();
+    }
+
+    std::unique_ptr<Test::TestDatabase> mDb;
+};
+
+void TestDataModule::initTestCase()
+{
+    mDb = std::make_unique<Test::TestDatabase>(200, /*installSchema=*/false);
+    QVERIFY2(mDb->isValid(), qPrintable(mDb->errorString()));
+    mDb->exec(u"create table cdn.TstOsoby (id integer primary key, nazwa varchar(200) not null)"_s);
+    mDb->exec(u"create table cdn.TstDzieci (id integer primary key, "
+              "osoba_id integer not null references TstOsoby(id))"_s);
+    mDb->exec(u"create table cdn.KEVInwArkuszeElem (aie_aieId integer primary key, aie_IloscWgSpisu int not null, "
+              "aie_IloscBiezaca int not null, aie_Roznica int not null)"_s);
+}
+
+void TestDataModule::init()
+{
+    mDb->exec(u"delete from cdn.TstDzieci"_s);
+    mDb->exec(u"delete from cdn.TstOsoby"_s);
+    mDb->exec(u"insert into cdn.TstOsoby values (10, 'Kowalski'), (20, 'Nowak'), (30, 'Zieliński')"_s);
+    MessageService::instance().resetScript();
+}
+
+void TestDataModule::missingColumnThrows()
+{
+    SqlQuery &q = *dm().ADQtmp;
+    q.clearSql();
+    q.addSql(u"select id, nazwa"_s);
+    q.addSql(u"from cdn.TstOsoby order by id"_s);
+    q.open();
+    QCOMPARE(q.asString(u"NAZWA"_s), u"Kowalski"_s); // names are matched without regard to case
+    QVERIFY_THROWS_EXCEPTION(DbError, q.asString(u"nazwisko"_s));
+    QVERIFY_THROWS_EXCEPTION(DbError, q.asInteger(u"nazwisko"_s));
+    QVERIFY_THROWS_EXCEPTION(DbError, q.setFieldValue(u"nazwisko"_s, 1));
+}
+
+void TestDataModule::failingStatementShowsServerText()
+{
+    SqlQuery &q = *dm().ADQtmp;
+    q.clearSql();
+    q.addSql(u"insert into cdn.TstOsoby (id, nazwa) values (10, 'duplikat')"_s);
+    QString text;
+    try {
+        q.execSql();
+        QFAIL("a duplicate key must fail");
+    } catch (const DbError &e) {
+        text = e.message();
+    }
+    QVERIFY2(text.contains(u"UNIQUE constraint failed"_s), qPrintable(text));
+
+    MessageService &ms = MessageService::instance();
+    QVERIFY(!ms.guarded([&] { q.execSql(); }));
+    QCOMPARE(ms.shown().size(), 1);
+    const MessageService::Shown box = ms.shown().constFirst();
+    QCOMPARE(box.kind, MessageService::Kind::Message);
+    QCOMPARE(box.icon, MessageService::Icon::Error);
+    QCOMPARE(box.text, text);
+    QVERIFY(ms.guarded([] {}));
+    QCOMPARE(ms.shown().size(), 1);
+}
+
+void TestDataModule::openingReconnects()
+{
+    dm().ADConnection1.disconnect();
+    QVERIFY(!dm().ADConnection1.isConnected());
+    SqlQuery &q = *dm().ADQtemp2;
+    q.setSql(u"select count(*) as n from cdn.TstOsoby"_s);
+    q.open();
+    QVERIFY(dm().ADConnection1.isConnected());
+    QCOMPARE(q.asInteger(u"n"_s), 3);
+}
+
+void TestDataModule::refreshKeepsCurrentRow()
+{
+    SqlQuery &q = *dm().ADQArkusze; // keeps its row by ian_ianId
+    q.setSql(u"select nazwa, id as ian_ianId from cdn.TstOsoby order by nazwa"_s);
+    q.open();
+    QVERIFY(q.locate(u"ian_ianId"_s, 20));
+    QCOMPARE(q.currentRow(), 1);
+
+    mDb->exec(u"insert into cdn.TstOsoby values (5, 'Adamski')"_s);
+    q.refresh();
+    QCOMPARE(q.recordCount(), 4);
+    QCOMPARE(q.asString(u"nazwa"_s), u"Nowak"_s);
+    QCOMPARE(q.currentRow(), 2);
+
+    // The row gone: the position is kept as far as the rows allow.
+    mDb->exec(u"delete from cdn.TstOsoby where id in (20, 30)"_s);
+    q.refresh();
+    QCOMPARE(q.recordCount(), 2);
+    QCOMPARE(q.currentRow(), 1);
+    QCOMPARE(q.asString(u"nazwa"_s), u"Kowalski"_s);
+
+    // A result without the key field keeps the position alone.
+    SqlQuery &tmp = *dm().ADQtmp;
+    tmp.setKeyField(u"ian_ianId"_s);
+    tmp.setSql(u"select nazwa from cdn.TstOsoby order by nazwa"_s);
+    tmp.open();
+    tmp.next();
+    mDb->exec(u"insert into cdn.TstOsoby values (1, 'Zz')"_s);
+    tmp.refresh();
+    QCOMPARE(tmp.recordCount(), 3);
+    QCOMPARE(tmp.currentRow(), 1);
+    tmp.setKeyField(QString());
+}
+
+void TestDataModule::boundValuesStoredAsTyped_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("quote") << u"O'Brien"_s;
+    QTest::newRow("statement inside") << u"x'); delete from cdn.TstOsoby; --"_s;
+    QTest::newRow("colon word") << u"Ala ma :kota"_s;
+    QTest::newRow("Polish and double quotes") << u"„Żółć” \"gęślą\" jaźń"_s;
+}
+
+void TestDataModule::boundValuesStoredAsTyped()
+{
+    QFETCH(QString, text);
+    SqlQuery &q = *dm().ADQtmp;
+    q.clearSql();
+    q.addSql(u"insert into cdn.TstOsoby (id, nazwa)"_s);
+    q.addSql(u"values (:id, :nazwa)"_s);
+    q.bindValue(u":id"_s, 100);
+    q.bindValue(u"nazwa"_s, text);
+    q.execSql();
+    QCOMPARE(q.rowsAffected(), 1);
+
+    q.clearSql();
+    q.addSql(u"select nazwa from cdn.TstOsoby where id = :id and nazwa = :nazwa"_s);
+    q.bindValue(u":id"_s, 100);
+    q.bindValue(u":nazwa"_s, text);
+    q.open();
+    QCOMPARE(q.recordCount(), 1);
+    QCOMPARE(q.asString(u"nazwa"_s), text);
+    QCOMPARE(count(u"1 = 1"_s), 4);
+}
+
+void TestDataModule::batchIsAllOrNothing()
+{
+    SqlQuery &q = *dm().ADQtemp2;
+    q.clearSql();
+    q.addSql(u"insert into cdn.TstOsoby values (101, 'a;b');"_s);
+    q.addSql(u"update cdn.TstOsoby set nazwa = :nowa where id = 10;"_s);
+    q.addSql(u"insert into cdn.TstOsoby values (102, null)"_s); // not null: fails
+    q.bindValue(u":nowa"_s, u"Zmieniony"_s);
+    QVERIFY_THROWS_EXCEPTION(DbError, q.execBatch());
+    QCOMPARE(count(u"id in (101, 102)"_s), 0);
+    QCOMPARE(count(u"nazwa = 'Kowalski'"_s), 1);
+
+    q.clearSql();
+    q.addSql(u"insert into cdn.TstOsoby values (101, 'a;b');"_s);
+    q.addSql(u"insert into cdn.TstOsoby values (102, 'c');"_s);
+    q.addSql(u"delete from cdn.TstOsoby where id = 10"_s);
+    q.execBatch();
+    QCOMPARE(count(u"id in (101, 102)"_s), 2);
+    QCOMPARE(count(u"nazwa = 'a;b'"_s), 1);
+    QCOMPARE(count(u"id = 10"_s), 0);
+}
+
+void TestDataModule::cdnNamesLiveInTheDatabaseFile()
+{
+    SqlQuery &q = *dm().ADQtmp;
+    q.setSql(u"insert into cdn.TstOsoby values (40, 'Wiśniewski')"_s);
+    q.execSql();
+    // Another connection to the file itself sees the row in a table of that name.
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"tst_file"_s);
+        other.setDatabaseName(mDb->file());
+        QVERIFY(other.open());
+        QSqlQuery check(other);
+        QVERIFY(check.exec(u"select nazwa from TstOsoby where id = 40"_s));
+        QVERIFY(check.next());
+        QCOMPARE(check.value(0).toString(), u"Wiśniewski"_s);
+    }
+    QSqlDatabase::removeDatabase(u"tst_file"_s);
+}
+
+void TestDataModule::foreignKeysEnforced()
+{
+    SqlQuery &q = *dm().ADQtmp;
+    q.setSql(u"insert into cdn.TstDzieci values (1, 999)"_s);
+    QVERIFY_THROWS_EXCEPTION(DbError, q.execSql());
+    q.setSql(u"insert into cdn.TstDzieci values (1, 10)"_s);
+    q.execSql();
+    q.setSql(u"delete from cdn.TstOsoby where id = 10"_s);
+    QVERIFY_THROWS_EXCEPTION(DbError, q.execSql());
+    QCOMPARE(count(u"id = 10"_s), 1);
+}
+
+void TestDataModule::beforePostStoresDifference_data()
+{
+    QTest::addColumn<int>("counted");
+    QTest::addColumn<int>("book");
+    QTest::newRow("short by two") << 5 << 7;
+    QTest::newRow("all found") << 3 << 3;
+    QTest::newRow("surplus") << 10 << 2;
+    QTest::newRow("none found") << 0 << 1;
+}
+
+void TestDataModule::beforePostStoresDifference()
+{
+    QFETCH(int, counted);
+    QFETCH(int, book);
+    mDb->exec(u"delete from cdn.KEVInwArkuszeElem"_s);
+    mDb->exec(u"insert into cdn.KEVInwArkuszeElem values (1, 0, %1, -%1), (2, 0, 4, -4)"_s.arg(book));
+
+    SqlQuery &q = *dm().ADQElem;
+    q.clearSql();
+    q.addSql(u"select aie_aieId, 'SZT' as jm, aie_IloscWgSpisu, aie_IloscBiezaca, aie_Roznica"_s);
+    q.addSql(u"from cdn.KEVInwArkuszeElem order by aie_aieId"_s);
+    q.open();
+    QCOMPARE(q.currentRow(), 0);
+    q.setFieldValue(u"aie_IloscWgSpisu"_s, counted);
+    QVERIFY(q.isEditing());
+    q.post();
+    QVERIFY(!q.isEditing());
+
+    QCOMPARE(q.asInteger(u"aie_Roznica"_s), counted - book);
+    QCOMPARE(mDb->scalar(u"select aie_Roznica from cdn.KEVInwArkuszeElem where aie_aieId = 1"_s).toInt(), counted - book);
+    QCOMPARE(mDb->scalar(u"select aie_IloscWgSpisu from cdn.KEVInwArkuszeElem where aie_aieId = 1"_s).toInt(), counted);
+    QCOMPARE(mDb->scalar(u"select aie_Roznica from cdn.KEVInwArkuszeElem where aie_aieId = 2"_s).toInt(), -4);
+}
+
+void TestDataModule::cancelRestoresRow()
+{
+    SqlQuery &q = *dm().ADQtmp;
+    q.setSql(u"select id, nazwa from cdn.TstOsoby order by id"_s);
+    q.setUpdateTable(u"cdn.TstOsoby"_s);
+    q.open();
+    q.setFieldValue(u"nazwa"_s, u"Inny"_s);
+    q.cancel();
+    QCOMPARE(q.asString(u"nazwa"_s), u"Kowalski"_s);
+    q.post(); // nothing in progress: nothing written
+    QCOMPARE(count(u"nazwa = 'Kowalski'"_s), 1);
+    q.setUpdateTable(QString());
+
+    q.setSql(u"select id from cdn.TstOsoby where id < 0"_s);
+    q.open();
+    QVERIFY(q.eof());
+    QVERIFY_THROWS_EXCEPTION(DbError, q.setFieldValue(u"id"_s, 1)); // no row to change
+}
+
+void TestDataModule::isoDateColumnsComeBackAsDates()
+{
+    SqlQuery &q = *dm().ADQtmp;
+    q.setSql(u"select '2024-03-15' as dzien, '2024-03-16 10:20:30' as chwila, 'Nowak 2024-03-15' as tekst, "
+             "null as pusty"_s);
+    q.open();
+    QCOMPARE(q.asDateTime(u"dzien"_s), QDateTime(QDate(2024, 3, 15), QTime(0, 0)));
+    QCOMPARE(q.asDateTime(u"chwila"_s), QDateTime(QDate(2024, 3, 16), QTime(10, 20, 30)));
+    QCOMPARE(q.value(u"dzien"_s).typeId(), QMetaType::QDateTime);
+    QCOMPARE(q.asString(u"dzien"_s), u"2024-03-15"_s);
+    QCOMPARE(q.value(u"tekst"_s).typeId(), QMetaType::QString);
+    QVERIFY(q.isNull(u"pusty"_s));
+}
+
+void TestDataModule::switchingEnginesUsesTheOtherDriver()
+{
+    Tdm other;
+    other.connectWith(mDb->params());
+    QVERIFY(other.ADConnection1.isConnected());
+    // An ODBC string must reach the ODBC driver, not become the name of an SQLite file.
+    QVERIFY_THROWS_EXCEPTION(DbError, other.connectWith({u"DriverID=MSSQL"_s,
+                                                         u"ConnectionString=DRIVER={SpisarkaBrakSterownika};SERVER=127.0.0.1;"_s}));
+    QVERIFY(!other.ADConnection1.isConnected());
+    other.connectWith(mDb->params());
+    other.ADQtmp->setSql(u"select count(*) as n from cdn.TstOsoby"_s);
+    other.ADQtmp->open();
+    QCOMPARE(other.ADQtmp->asInteger(u"n"_s), 3);
+
+    QVERIFY_THROWS_EXCEPTION(DbError, other.connectWith({u"Database=/nie/ma/takiego/folderu/x.sqlite"_s,
+                                                         u"DriverID=SQLite"_s}));
+}
+
+void TestDataModule::datasetFilter_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("Polish capitals match small letters") << 0 << u"ŁÓD"_s << QStringList{u"Łódź"_s, u"łódka"_s};
+    QTest::newRow("small letters match capitals") << 0 << u"żół"_s << QStringList{u"ŻÓŁW"_s};
+    QTest::newRow("anywhere in the value") << 0 << u"pan"_s << QStringList{u"Zakopane"_s};
+    QTest::newRow("no filter") << 0 << QString() << QStringList{u"Łódź"_s, u"łódka"_s, u"Zakopane"_s, u"ŻÓŁW"_s};
+    QTest::newRow("numbers as text") << 1 << u"2"_s << QStringList{u"łódka"_s, u"ŻÓŁW"_s};
+    QTest::newRow("nothing matches") << 0 << u"lodz"_s << QStringList{};
+}
+
+void TestDataModule::datasetFilter()
+{
+    QFETCH(int, column);
+    QFETCH(QString, filter);
+    QFETCH(QStringList, expected);
+    Dataset ds;
+    ds.setData({u"nazwa"_s, u"ilosc"_s}, {{u"Łódź"_s, 1}, {u"łódka"_s, 12}, {u"Zakopane"_s, 3}, {u"ŻÓŁW"_s, 2}});
+    ds.setColumnFilter(column, filter);
+    QStringList seen;
+    for (ds.first(); !ds.eof(); ds.next())
+        seen.append(ds.asString(u"nazwa"_s));
+    QCOMPARE(seen, expected);
+    QCOMPARE(ds.recordCount(), expected.size());
+    QCOMPARE(ds.sourceRowCount(), 4);
+}
+
+void TestDataModule::datasetAnnouncesEachResetOnce()
+{
+    // A grid model pairs every announcement with one reset (begin/end of a model reset).
+    Dataset ds;
+    int announced = 0;
+    int done = 0;
+    connect(&ds, &Dataset::aboutToReset, this, [&] { QCOMPARE(announced, done); ++announced; });
+    connect(&ds, &Dataset::reset, this, [&] { ++done; });
+    ds.setData({u"a"_s}, {{1}, {2}});
+    ds.setColumnFilter(0, u"1"_s);
+    ds.sortBy(0, Qt::DescendingOrder);
+    ds.clear();
+    QCOMPARE(announced, 4);
+    QCOMPARE(done, 4);
+}
+
+void TestDataModule::datasetSort()
+{
+    Dataset ds;
+    ds.setData({u"nazwa"_s, u"ilosc"_s},
+               {{u"Zebra"_s, 3}, {u"łąka"_s, QVariant()}, {u"Lis"_s, 10}, {u"Żaba"_s, 2}, {u"ćma"_s, 1}, {u"Cyrk"_s, 20}});
+    auto column = [&ds](int c) {
+        QStringList out;
+        for (int r = 0; r < ds.recordCount(); ++r)
+            out.append(ds.displayText(r, c));
+        return out;
+    };
+    ds.sortBy(0, Qt::AscendingOrder);
+    QCOMPARE(column(0), QStringList({u"Cyrk"_s, u"ćma"_s, u"Lis"_s, u"łąka"_s, u"Zebra"_s, u"Żaba"_s}));
+    ds.sortBy(0, Qt::DescendingOrder);
+    QCOMPARE(column(0), QStringList({u"Żaba"_s, u"Zebra"_s, u"łąka"_s, u"Lis"_s, u"ćma"_s, u"Cyrk"_s}));
+    ds.sortBy(1, Qt::AscendingOrder); // numbers by value, the empty one first
+    QCOMPARE(column(1), QStringList({QString(), u"1"_s, u"2"_s, u"3"_s, u"10"_s, u"20"_s}));
+
+    // The current row follows its record through sorting and filtering.
+    QVERIFY(ds.locate(u"nazwa"_s, u"Lis"_s));
+    ds.sortBy(-1, Qt::AscendingOrder);
+    QCOMPARE(ds.asString(u"nazwa"_s), u"Lis"_s);
+    ds.setColumnFilter(0, u"i"_s);
+    QCOMPARE(ds.asString(u"nazwa"_s), u"Lis"_s);
+}
+
+void TestDataModule::splitStatements_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("plain") << u"a;\nb;"_s << QStringList{u"a"_s, u"b"_s};
+    QTest::newRow("semicolon in text") << u"insert x values ('a;''b');c"_s
+                                       << QStringList{u"insert x values ('a;''b')"_s, u"c"_s};
+    QTest::newRow("semicolon in brackets") << u"select [a;b] from t; d"_s << QStringList{u"select [a;b] from t"_s, u"d"_s};
+    QTest::newRow("line comment") << u"a -- to; nie\n;b"_s << QStringList{u"a"_s, u"b"_s};
+    QTest::newRow("block comment") << u"a /* ; */ x; b"_s << QStringList{u"a   x"_s, u"b"_s};
+    QTest::newRow("empty statements") << u" ; ;a;;"_s << QStringList{u"a"_s};
+}
+
+void TestDataModule::splitStatements()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, expected);
+    QCOMPARE(SqlQuery::splitStatements(text), expected);
+}
+
+void TestDataModule::placeholders_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("named") << u"where a = :a and b = :b_2"_s << QStringList{u":a"_s, u":b_2"_s};
+    QTest::newRow("repeated") << u":x + :x"_s << QStringList{u":x"_s};
+    QTest::newRow("inside text") << u"where a = ':nie' and b = :tak"_s << QStringList{u":tak"_s};
+    QTest::newRow("time literal and cast") << u"select '10:20', x::int"_s << QStringList{};
+}
+
+void TestDataModule::placeholders()
+{
+    QFETCH(QString, statement);
+    QFETCH(QStringList, expected);
+    QCOMPARE(SqlQuery::placeholders(statement), expected);
+}
+
+void TestDataModule::odbcConnectionString_data()
+{
+    QTest::addColumn<QStringList>("params");
+    QTest::addColumn<QString>("expected");
+    const QString tail = u"TDS_Version=7.4;ClientCharset=UTF-8;"_s;
+    QTest::newRow("login, host and port")
+        << QStringList{u"Database=CDN_Firma"_s, u"User_Name=sa"_s, u"Password=abc"_s, u"Server=db.firma.pl,1433"_s,
+                       u"OSAuthent=No"_s, u"DriverID=MSSQL"_s}
+        << u"DRIVER={FreeTDS};SERVER=db.firma.pl;PORT=1433;DATABASE=CDN_Firma;UID=sa;PWD=abc;"_s + tail;
+    QTest::newRow("values with ; and braces are braced")
+        << QStringList{u"Database=Baza;1"_s, u"User_Name=sa"_s, u"Password=a;b}c"_s, u"Server=srv"_s,
+                       u"OSAuthent=No"_s}
+        << u"DRIVER={FreeTDS};SERVER=srv;DATABASE={Baza;1};UID=sa;PWD={a;b}}c};"_s + tail;
+    QTest::newRow("Windows authentication")
+        << QStringList{u"Database=CDN"_s, u"User_Name=sa"_s, u"Password=x"_s, u"Server=srv:1444"_s,
+                       u"OSAuthent=Yes"_s}
+        << u"DRIVER={FreeTDS};SERVER=srv;PORT=1444;DATABASE=CDN;Trusted_Connection=Yes;"_s + tail;
+    QTest::newRow("named instance, other driver")
+        << QStringList{u"Database=CDN"_s, u"User_Name=sa"_s, u"Password=x"_s, u"Server=srv\\OPTIMA"_s,
+                       u"OSAuthent=No"_s, u"ODBCDriver=ODBC Driver 18 for SQL Server"_s}
+        << u"DRIVER={ODBC Driver 18 for SQL Server};SERVER=srv\\OPTIMA;DATABASE=CDN;UID=sa;PWD=x;"_s;
+    QTest::newRow("complete string passed through")
+        << QStringList{u"ConnectionString=DRIVER={FreeTDS};SERVER=h;PORT=1433;UID=u;PWD=p;"_s, u"Server=inny"_s,
+                       u"DriverID=MSSQL"_s}
+        << u"DRIVER={FreeTDS};SERVER=h;PORT=1433;UID=u;PWD=p;"_s;
+}
+
+void TestDataModule::odbcConnectionString()
+{
+#ifdef Q_OS_WIN
+    QSKIP("the FreeTDS keys are written on other systems only");
+#endif
+    QFETCH(QStringList, params);
+    QFETCH(QString, expected);
+    QCOMPARE(DbConnection::odbcConnectionString(params), expected);
+}
+
+QTEST_MAIN(TestDataModule)
+#include "tst_datamodule.moc"
