@@ -33,11 +33,151 @@ QString MssqlDialect::lockingReadHint() const
     return QStringLiteral(" WITH (UPDLOCK, HOLDLOCK)");
 }
 
-// Schema statements: filled in by the schema installation.
-QStringList MssqlDialect::createSheetTablesBatch() const { return {}; }
-QStringList MssqlDialect::createTriggerBatch() const { return {}; }
-QString MssqlDialect::createUsersTable() const { return {}; }
-QString MssqlDialect::addRightColumn(const QString &) const { return {}; }
-QString MssqlDialect::addTextColumn(const QString &, const QString &, int) const { return {}; }
+namespace {
+
+const char *const indexOptions =
+    "WITH (PAD_INDEX  = OFF, STATISTICS_NORECOMPUTE  = OFF, IGNORE_DUP_KEY = OFF, ALLOW_ROW_LOCKS  = ON, "
+    "ALLOW_PAGE_LOCKS  = ON) ON [PRIMARY]";
+
+// CREATE TABLE [cdn].[table] with its clustered primary key on the first column.
+QString createTable(const char *table, const char *columns, const char *key)
+{
+    return QStringLiteral("CREATE TABLE [cdn].[%1](\n%2,\n CONSTRAINT [PK_%1] PRIMARY KEY CLUSTERED \n(\n\t[%3] ASC\n)%4\n) ON [PRIMARY]")
+        .arg(QLatin1String(table), QLatin1String(columns), QLatin1String(key), QLatin1String(indexOptions));
+}
+
+// The cascading foreign key, added WITH CHECK and then enabled.
+QStringList foreignKey(const char *table, const char *column, const char *parent, const char *parentKey)
+{
+    const QString name = QStringLiteral("FK_%1_%2").arg(QLatin1String(table), QLatin1String(parent));
+    return {QStringLiteral("ALTER TABLE [cdn].[%1]  WITH CHECK ADD  CONSTRAINT [%2] FOREIGN KEY([%3])\n"
+                           "REFERENCES [cdn].[%4] ([%5])\nON UPDATE CASCADE\nON DELETE CASCADE")
+                .arg(QLatin1String(table), name, QLatin1String(column), QLatin1String(parent), QLatin1String(parentKey)),
+            QStringLiteral("ALTER TABLE [cdn].[%1] CHECK CONSTRAINT [%2]").arg(QLatin1String(table), name)};
+}
+
+QStringList sessionOptions()
+{
+    return {QStringLiteral("SET ANSI_NULLS ON"), QStringLiteral("SET QUOTED_IDENTIFIER ON")};
+}
+
+} // namespace
+
+QStringList MssqlDialect::createSheetTablesBatch() const
+{
+    QStringList batch = sessionOptions();
+    batch << QStringLiteral("SET ANSI_PADDING ON")
+          << createTable("KEVInwArkusze",
+                         "\t[ian_ianId] [int] IDENTITY(1,1) NOT NULL,\n"
+                         "\t[ian_Typ] [int] NOT NULL,\n"
+                         "\t[ian_Rok] [int] NOT NULL,\n"
+                         "\t[ian_numerNr] [int] NOT NULL,\n"
+                         "\t[ian_NumerPelny] [varchar](50) NOT NULL,\n"
+                         "\t[ian_Status] [smallint] NOT NULL,\n"
+                         "\t[ian_DataWyst] [datetime] NOT NULL",
+                         "ian_ianId")
+          << QStringLiteral("SET ANSI_PADDING OFF");
+    batch << sessionOptions()
+          << createTable("KEVInwArkuszeElem",
+                         "\t[aie_aieId] [int] IDENTITY(1,1) NOT NULL,\n"
+                         "\t[aie_ainId] [int] NOT NULL,\n"
+                         "\t[aie_Lp] [int] NOT NULL,\n"
+                         "\t[aie_itemId] [int] NOT NULL,\n"
+                         "\t[aie_IloscWgSpisu] [int] NOT NULL,\n"
+                         "\t[aie_IloscBiezaca] [int] NOT NULL,\n"
+                         "\t[aie_Roznica] [int] NOT NULL",
+                         "aie_aieId")
+          << foreignKey("KEVInwArkuszeElem", "aie_ainId", "KEVInwArkusze", "ian_ianId");
+    batch << sessionOptions()
+          << createTable("KEVInwArkuszePom",
+                         "\t[aip_aipid] [int] IDENTITY(1,1) NOT NULL,\n"
+                         "\t[aip_ianId] [int] NULL,\n"
+                         "\t[aip_userId] [int] NULL,\n"
+                         "\t[aip_numer] [int] NULL",
+                         "aip_aipid")
+          << foreignKey("KEVInwArkuszePom", "aip_ianId", "KEVInwArkusze", "ian_ianId");
+    batch << sessionOptions()
+          << createTable("KEVInwArkuszePomElem",
+                         "\t[aipe_aipeId] [int] IDENTITY(1,1) NOT NULL,\n"
+                         "\t[aipe_aipId] [int] NULL,\n"
+                         "\t[aipe_Lp] [int] NULL,\n"
+                         "\t[aipe_Ilosc] [int] NULL,\n"
+                         "\t[aipe_itemId] [int] NULL",
+                         "aipe_aipeId")
+          << foreignKey("KEVInwArkuszePomElem", "aipe_aipId", "KEVInwArkuszePom", "aip_aipid");
+    batch << sessionOptions();
+    return batch;
+}
+
+// One statement-level trigger for insert, update and delete: every (sheet, asset) pair reached
+// through the changed rows' count sheets gets the sum over all count sheets of that sheet.
+// CREATE TRIGGER must be alone in its batch.
+QStringList MssqlDialect::createTriggerBatch() const
+{
+    return {QStringLiteral(
+        "CREATE TRIGGER [cdn].[KEVInwArkuszePomElem_InsertUpdate_Trigger]\n"
+        "ON [cdn].[KEVInwArkuszePomElem]\n"
+        "FOR INSERT, UPDATE, delete\n"
+        "AS\n"
+        "BEGIN\n"
+        "\tSET NOCOUNT ON;\n"
+        "\tDECLARE @temp2 TABLE (arkId int, arkPomId int, typ tinyint, itemId int);\n"
+        "\tDECLARE @arkId int, @arkPomId int, @typ tinyint, @itemId int, @suma int;\n"
+        "\n"
+        "\tINSERT INTO @temp2 (arkId, arkPomId, typ, itemId)\n"
+        "\tselect aip_ianId, i.aipe_aipId, ian_Typ ,i.aipe_itemId\n"
+        "\tfrom inserted i\n"
+        "\tinner join cdn.KEVInwArkuszePom on aip_aipid = i.aipe_aipId\n"
+        "\tinner join cdn.KEVInwArkusze on ian_ianId = aip_ianId\n"
+        "\tunion\n"
+        "\tselect aip_ianId, i.aipe_aipId, ian_Typ ,i.aipe_itemId\n"
+        "\tfrom deleted i\n"
+        "\tinner join cdn.KEVInwArkuszePom on aip_aipid = i.aipe_aipId\n"
+        "\tinner join cdn.KEVInwArkusze on ian_ianId = aip_ianId;\n"
+        "\n"
+        "\tDECLARE Dodane CURSOR LOCAL FAST_FORWARD FOR\n"
+        "\t\tselect distinct arkId, arkPomId, typ, itemId from @temp2;\n"
+        "\tOPEN Dodane;\n"
+        "\tFETCH NEXT FROM Dodane INTO @arkId, @arkPomId, @typ, @itemId;\n"
+        "\tWHILE @@FETCH_STATUS = 0\n"
+        "\tBEGIN\n"
+        "\t\tselect @suma = SUM(aipe_Ilosc)\n"
+        "\t\tfrom cdn.KEVInwArkuszePomElem\n"
+        "\t\tinner join cdn.KEVInwArkuszePom on aip_aipid = aipe_aipId\n"
+        "\t\twhere aip_ianId = @arkId and aipe_itemId = @itemId;\n"
+        "\t\tselect @suma = ISNULL(@suma,0);\n"
+        "\n"
+        "\t\tupdate cdn.KEVInwArkuszeElem\n"
+        "\t\tset aie_IloscWgSpisu = @suma, aie_Roznica = @suma - aie_IloscBiezaca\n"
+        "\t\twhere aie_ainId = @arkId and aie_itemId = @itemId;\n"
+        "\n"
+        "\t\tFETCH NEXT FROM Dodane INTO @arkId, @arkPomId, @typ, @itemId;\n"
+        "\tEND\n"
+        "\tClose Dodane;\n"
+        "\tDeallocate Dodane;\n"
+        "\tSET NOCOUNT OFF;\n"
+        "END")};
+}
+
+QString MssqlDialect::createUsersTable() const
+{
+    return QStringLiteral("CREATE TABLE [cdn].[KEVInwUsers](\n"
+                          "\t[user_id] [int] IDENTITY(1,1) NOT NULL,\n"
+                          "\t[user_kod] [varchar](10) NULL,\n"
+                          "\t[user_Nazwisko] [varchar](50) NULL,\n"
+                          "\t[user_pass] [varchar](50) NULL,\n"
+                          "\t[user_dostep] [int] NULL\n"
+                          ") ON [PRIMARY]");
+}
+
+QString MssqlDialect::addRightColumn(const QString &column) const
+{
+    return QStringLiteral("alter table cdn.KEVInwUsers add  %1 tinyint not null default 0").arg(column);
+}
+
+QString MssqlDialect::addTextColumn(const QString &table, const QString &column, int length) const
+{
+    return QStringLiteral("ALTER TABLE CDN.[%1] ADD  [%2] varchar(%3) not null default ''").arg(table, column).arg(length);
+}
 
 } // namespace Spisarka

@@ -1,14 +1,115 @@
 #include "schemainstaller.h"
 
+#include "common/dberror.h"
 #include "datamodule.h"
 
 namespace Spisarka {
+
+namespace {
+
+// The rights columns of cdn.KEVInwUsers, in table order; user_kolektor is an option, not a right.
+const char *const userRightColumns[] = {"user_AIPodglad", "user_AIDodawanie", "user_AIEdycja",  "user_AIUsuwanie",
+                                        "user_APPodglad", "user_APDodawanie", "user_APEdycja",  "user_APUsuwanie",
+                                        "user_kolektor"};
+
+struct TextColumnStep
+{
+    const char *table;
+    QList<const char *> columns; // the first one is looked for; the others arrived with it
+    int length;
+};
+
+// Columns added by later versions. A step is recognised by its first column alone.
+const TextColumnStep upgradeSteps[] = {
+    {"KEVInwArkusze", {"ian_RodzajInwentaryzacji", "ian_SposobPrzeprowadzenia"}, 100},
+    {"KEVInwArkusze", {"ian_OsobaOdpowiedzialna"}, 100},
+    {"KEVInwArkusze", {"ian_MiejsceUzytkowania"}, 100},
+    {"KEVInwArkuszePom", {"aip_Opis"}, 1000},
+};
+
+} // namespace
 
 SchemaInstaller::SchemaInstaller(Tdm &dm) : mDm(dm) {}
 
 QStringList SchemaInstaller::InstallSchema()
 {
-    return {};
+    const SqlDialect &dialect = mDm.dialect();
+    SqlQuery &q = *mDm.ADQtmp;
+    mHandled.clear();
+
+    // Runs a query that returns rows; true when it returned at least one.
+    const auto hasRows = [&q](const QString &sql) {
+        q.clearSql();
+        q.addSql(sql);
+        q.open();
+        const bool found = q.recordCount() > 0;
+        q.close();
+        return found;
+    };
+    // Sends statements as one batch; an error stops the start-up. The batch runs statement by
+    // statement in one transaction, so that a failure reports its own statement's error and does
+    // not leave half of the tables behind to block every later start.
+    const auto runBatch = [&q](const QStringList &statements) {
+        q.clearSql();
+        for (const QString &statement : statements)
+            q.addSql(statement + QLatin1Char(';'));
+        q.execBatch();
+    };
+
+    if (!hasRows(dialect.tableExistsSql(QStringLiteral("KEVInwArkusze")))) {
+        runBatch(dialect.createSheetTablesBatch());
+        // Without the trigger the program still works; only counted quantities stop following
+        // the count sheets, so the start goes on after telling the user.
+        QSqlDatabase db = mDm.ADConnection1.database();
+        const bool own = db.transaction();
+        try {
+            const QStringList statements = dialect.createTriggerBatch();
+            for (const QString &statement : statements) {
+                q.clearSql();
+                q.addSql(statement);
+                q.execSql();
+            }
+            if (own && !db.commit())
+                throw DbError(QString());
+        } catch (const DbError &) {
+            if (own)
+                db.rollback();
+            mHandled.append(QStringLiteral("Blad tworzenia triggera"));
+        }
+    }
+
+    if (!hasRows(dialect.tableExistsSql(QStringLiteral("KEVInwUsers")))) {
+        try {
+            q.clearSql();
+            q.addSql(dialect.createUsersTable());
+            q.execSql();
+        } catch (const DbError &e) {
+            // Shown, then the rights batch below fails on the missing table and stops the start.
+            mHandled.append(e.message());
+        }
+        QStringList rights;
+        for (const char *column : userRightColumns)
+            rights.append(dialect.addRightColumn(QLatin1String(column)));
+        runBatch(rights);
+        q.clearSql();
+        q.addSql(QStringLiteral("Insert into cdn.KEVInwUsers(user_kod,user_Nazwisko,user_pass,user_dostep,user_AIPodglad,"
+                                "user_AIDodawanie,user_AIEdycja,user_AIUsuwanie,user_APPodglad,user_APDodawanie,"
+                                "user_APEdycja,user_APUsuwanie,user_kolektor)"));
+        q.addSql(QStringLiteral("values('ADMIN','Administrator','',2,1,1,1,1,1,1,1,1,0)"));
+        q.execSql();
+    }
+
+    for (const TextColumnStep &step : upgradeSteps) {
+        const QString table = QLatin1String(step.table);
+        if (hasRows(dialect.columnExistsSql(table, QLatin1String(step.columns.first()))))
+            continue;
+        QStringList statements;
+        for (const char *column : step.columns)
+            statements.append(dialect.addTextColumn(table, QLatin1String(column), step.length));
+        runBatch(statements);
+    }
+
+    return mHandled;
 }
 
 } // namespace Spisarka

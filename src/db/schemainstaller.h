@@ -16,8 +16,13 @@ public:
     // trigger, the user table) are returned as the texts to show, in order.
     QStringList InstallSchema();
 
+    // The handled failures of the last run so far; still complete when InstallSchema threw, so
+    // that a caller can show them before the error that stopped it.
+    const QStringList &handledFailures() const { return mHandled; }
+
 private:
     Tdm &mDm;
+    QStringList mHandled;
 };
 
 } // namespace Spisarka

@@ -30,11 +30,18 @@ public:
     // Table hint placed after a table name in a SELECT that must lock what it read until commit.
     virtual QString lockingReadHint() const = 0;
 
-    // Schema installation (tables, trigger, upgrades).
+    // Schema installation (tables, trigger, upgrades). Statements carry no trailing ';'.
+    // The four document tables as first created (later columns come from addTextColumn), in
+    // order: one batch, run together.
     virtual QStringList createSheetTablesBatch() const = 0;
+    // The trigger that keeps counted quantities; each statement must be run on its own (their
+    // bodies contain ';').
     virtual QStringList createTriggerBatch() const = 0;
+    // cdn.KEVInwUsers with its first five columns; the rights come from addRightColumn.
     virtual QString createUsersTable() const = 0;
+    // A tinyint rights column of cdn.KEVInwUsers, not null, default 0.
     virtual QString addRightColumn(const QString &column) const = 0;
+    // A varchar(length) column of cdn.<table>, not null, default '' (existing rows get '').
     virtual QString addTextColumn(const QString &table, const QString &column, int length) const = 0;
 };
 

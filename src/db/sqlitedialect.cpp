@@ -30,11 +30,109 @@ void SqliteDialect::beginWriteTransaction(QSqlDatabase &db) const
 
 QString SqliteDialect::lockingReadHint() const { return QString(); }
 
-// Schema statements: filled in by the schema installation.
-QStringList SqliteDialect::createSheetTablesBatch() const { return {}; }
-QStringList SqliteDialect::createTriggerBatch() const { return {}; }
-QString SqliteDialect::createUsersTable() const { return {}; }
-QString SqliteDialect::addRightColumn(const QString &) const { return {}; }
-QString SqliteDialect::addTextColumn(const QString &, const QString &, int) const { return {}; }
+// The same tables as on SQL Server. Identities are rowid aliases; a foreign key names its parent
+// without a schema because SQLite resolves it in the child's own database.
+QStringList SqliteDialect::createSheetTablesBatch() const
+{
+    return {
+        QStringLiteral("CREATE TABLE cdn.KEVInwArkusze (\n"
+                       "  ian_ianId INTEGER NOT NULL CONSTRAINT PK_KEVInwArkusze PRIMARY KEY AUTOINCREMENT,\n"
+                       "  ian_Typ INTEGER NOT NULL,\n"
+                       "  ian_Rok INTEGER NOT NULL,\n"
+                       "  ian_numerNr INTEGER NOT NULL,\n"
+                       "  ian_NumerPelny VARCHAR(50) NOT NULL,\n"
+                       "  ian_Status SMALLINT NOT NULL,\n"
+                       "  ian_DataWyst DATETIME NOT NULL\n"
+                       ")"),
+        QStringLiteral("CREATE TABLE cdn.KEVInwArkuszeElem (\n"
+                       "  aie_aieId INTEGER NOT NULL CONSTRAINT PK_KEVInwArkuszeElem PRIMARY KEY AUTOINCREMENT,\n"
+                       "  aie_ainId INTEGER NOT NULL CONSTRAINT FK_KEVInwArkuszeElem_KEVInwArkusze\n"
+                       "    REFERENCES KEVInwArkusze (ian_ianId) ON UPDATE CASCADE ON DELETE CASCADE,\n"
+                       "  aie_Lp INTEGER NOT NULL,\n"
+                       "  aie_itemId INTEGER NOT NULL,\n"
+                       "  aie_IloscWgSpisu INTEGER NOT NULL,\n"
+                       "  aie_IloscBiezaca INTEGER NOT NULL,\n"
+                       "  aie_Roznica INTEGER NOT NULL\n"
+                       ")"),
+        QStringLiteral("CREATE TABLE cdn.KEVInwArkuszePom (\n"
+                       "  aip_aipid INTEGER NOT NULL CONSTRAINT PK_KEVInwArkuszePom PRIMARY KEY AUTOINCREMENT,\n"
+                       "  aip_ianId INTEGER NULL CONSTRAINT FK_KEVInwArkuszePom_KEVInwArkusze\n"
+                       "    REFERENCES KEVInwArkusze (ian_ianId) ON UPDATE CASCADE ON DELETE CASCADE,\n"
+                       "  aip_userId INTEGER NULL,\n"
+                       "  aip_numer INTEGER NULL\n"
+                       ")"),
+        QStringLiteral("CREATE TABLE cdn.KEVInwArkuszePomElem (\n"
+                       "  aipe_aipeId INTEGER NOT NULL CONSTRAINT PK_KEVInwArkuszePomElem PRIMARY KEY AUTOINCREMENT,\n"
+                       "  aipe_aipId INTEGER NULL CONSTRAINT FK_KEVInwArkuszePomElem_KEVInwArkuszePom\n"
+                       "    REFERENCES KEVInwArkuszePom (aip_aipid) ON UPDATE CASCADE ON DELETE CASCADE,\n"
+                       "  aipe_Lp INTEGER NULL,\n"
+                       "  aipe_Ilosc INTEGER NULL,\n"
+                       "  aipe_itemId INTEGER NULL\n"
+                       ")"),
+        // SQLite does not index foreign keys by itself; the trigger and the editors look up by these.
+        QStringLiteral("CREATE INDEX cdn.IX_KEVInwArkuszeElem_Item ON KEVInwArkuszeElem (aie_ainId, aie_itemId)"),
+        QStringLiteral("CREATE INDEX cdn.IX_KEVInwArkuszePom_Sheet ON KEVInwArkuszePom (aip_ianId)"),
+        QStringLiteral("CREATE INDEX cdn.IX_KEVInwArkuszePomElem_Pom ON KEVInwArkuszePomElem (aipe_aipId)"),
+        QStringLiteral("CREATE INDEX cdn.IX_KEVInwArkuszePomElem_Item ON KEVInwArkuszePomElem (aipe_itemId)"),
+    };
+}
+
+namespace {
+
+// Row triggers fire after each changed row, so recomputing the pair a row touches (sum over all
+// count sheets of the sheet, NULL quantities ignored, 0 when none) leaves the same result as the
+// statement-level trigger on SQL Server once the statement completes. `pairs` selects the
+// elements to recompute through OLD/NEW; a row whose count sheet or sheet is missing selects none.
+QString recomputeTrigger(const char *name, const char *event, const QString &pairs)
+{
+    const QString sum = QStringLiteral(
+        "(SELECT coalesce(sum(pe.aipe_Ilosc), 0) FROM KEVInwArkuszePomElem pe\n"
+        "     JOIN KEVInwArkuszePom p ON p.aip_aipid = pe.aipe_aipId\n"
+        "     WHERE p.aip_ianId = KEVInwArkuszeElem.aie_ainId AND pe.aipe_itemId = KEVInwArkuszeElem.aie_itemId)");
+    return QStringLiteral("CREATE TRIGGER cdn.%1\nAFTER %2 ON KEVInwArkuszePomElem\nFOR EACH ROW\nBEGIN\n"
+                          "  UPDATE KEVInwArkuszeElem\n"
+                          "  SET aie_IloscWgSpisu = %3,\n"
+                          "      aie_Roznica = %3 - aie_IloscBiezaca\n"
+                          "  WHERE %4;\nEND")
+        .arg(QLatin1String(name), QLatin1String(event), sum, pairs);
+}
+
+QString pairOf(const char *row)
+{
+    return QStringLiteral("(aie_itemId = %1.aipe_itemId AND aie_ainId IN (SELECT p.aip_ianId FROM KEVInwArkuszePom p\n"
+                          "     JOIN KEVInwArkusze a ON a.ian_ianId = p.aip_ianId WHERE p.aip_aipid = %1.aipe_aipId))")
+        .arg(QLatin1String(row));
+}
+
+} // namespace
+
+QStringList SqliteDialect::createTriggerBatch() const
+{
+    return {recomputeTrigger("KEVInwArkuszePomElem_Insert_Trigger", "INSERT", pairOf("NEW")),
+            recomputeTrigger("KEVInwArkuszePomElem_Update_Trigger", "UPDATE",
+                             pairOf("OLD") + QStringLiteral("\n     OR ") + pairOf("NEW")),
+            recomputeTrigger("KEVInwArkuszePomElem_Delete_Trigger", "DELETE", pairOf("OLD"))};
+}
+
+QString SqliteDialect::createUsersTable() const
+{
+    return QStringLiteral("CREATE TABLE cdn.KEVInwUsers (\n"
+                          "  user_id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT,\n"
+                          "  user_kod VARCHAR(10) NULL,\n"
+                          "  user_Nazwisko VARCHAR(50) NULL,\n"
+                          "  user_pass VARCHAR(50) NULL,\n"
+                          "  user_dostep INTEGER NULL\n"
+                          ")");
+}
+
+QString SqliteDialect::addRightColumn(const QString &column) const
+{
+    return QStringLiteral("ALTER TABLE cdn.KEVInwUsers ADD COLUMN %1 TINYINT NOT NULL DEFAULT 0").arg(column);
+}
+
+QString SqliteDialect::addTextColumn(const QString &table, const QString &column, int length) const
+{
+    return QStringLiteral("ALTER TABLE cdn.%1 ADD COLUMN %2 VARCHAR(%3) NOT NULL DEFAULT ''").arg(table, column).arg(length);
+}
 
 } // namespace Spisarka

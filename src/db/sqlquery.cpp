@@ -109,16 +109,24 @@ void SqlQuery::runStatement(const QString &statement, bool readRows)
     mConnection->ensureConnected();
     QSqlQuery q(mConnection->database());
     q.setForwardOnly(true);
-    if (!q.prepare(statement))
-        throw DbError(errorText(q.lastError()));
     const QStringList names = placeholders(statement);
-    for (const QString &name : names) {
-        const auto it = mBindings.constFind(name);
-        if (it == mBindings.constEnd())
-            throw DbError(QStringLiteral("Brak wartości parametru %1").arg(name));
-        q.bindValue(name, it.value());
+    bool ok = false;
+    if (names.isEmpty()) {
+        // Without parameters the text goes to the server as it is (direct execution): DDL such
+        // as CREATE TRIGGER must not pass through a prepared statement.
+        ok = q.exec(statement);
+    } else {
+        if (!q.prepare(statement))
+            throw DbError(errorText(q.lastError()));
+        for (const QString &name : names) {
+            const auto it = mBindings.constFind(name);
+            if (it == mBindings.constEnd())
+                throw DbError(QStringLiteral("Brak wartości parametru %1").arg(name));
+            q.bindValue(name, it.value());
+        }
+        ok = q.exec();
     }
-    if (!q.exec())
+    if (!ok)
         throw DbError(errorText(q.lastError()));
     mRowsAffected = q.numRowsAffected();
     if (!readRows)

@@ -1,0 +1,299 @@
+#include "common/dberror.h"
+#include "db/datamodule.h"
+#include "db/schemainstaller.h"
+#include "support/counttriggercases.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QtTest>
+#include <memory>
+
+using namespace Spisarka;
+
+namespace {
+
+const char *const programTables[] = {"KEVInwArkuszePomElem", "KEVInwArkuszePom", "KEVInwArkuszeElem", "KEVInwArkusze",
+                                     "KEVInwUsers"};
+
+const QStringList newSheetColumns = {QStringLiteral("ian_RodzajInwentaryzacji"),
+                                     QStringLiteral("ian_SposobPrzeprowadzenia"),
+                                     QStringLiteral("ian_OsobaOdpowiedzialna"), QStringLiteral("ian_MiejsceUzytkowania")};
+
+} // namespace
+
+// The schema installation against a real SQL Server, opt-in: SPISARKA_TEST_MSSQL holds an ODBC
+// connection string to a scratch database, whose program tables (schema cdn) are dropped and
+// created again here.
+class TestMssqlSchema : public QObject
+{
+    Q_OBJECT
+
+private:
+    QSqlDatabase database() const { return mDm->ADConnection1.database(); }
+
+    void exec(const QString &sql) const
+    {
+        QSqlQuery q(database());
+        if (!q.exec(sql))
+            throw DbError(q.lastError().text() + QStringLiteral("\n") + sql);
+    }
+
+    QList<QList<QVariant>> values(const QString &sql) const
+    {
+        QSqlQuery q(database());
+        q.setForwardOnly(true);
+        if (!q.exec(sql))
+            throw DbError(q.lastError().text() + QStringLiteral("\n") + sql);
+        QList<QList<QVariant>> out;
+        while (q.next()) {
+            QList<QVariant> row;
+            for (int i = 0; i < q.record().count(); ++i)
+                row.append(q.value(i));
+            out.append(row);
+        }
+        return out;
+    }
+
+    // Rows as "a|b|c" texts, NULL as "<null>".
+    QStringList rows(const QString &sql) const
+    {
+        QStringList out;
+        const auto list = values(sql);
+        for (const auto &r : list) {
+            QStringList row;
+            for (const QVariant &v : r)
+                row.append(v.isNull() ? QStringLiteral("<null>") : v.toString());
+            out.append(row.join(QLatin1Char('|')));
+        }
+        return out;
+    }
+
+    int count(const QString &sql) const { return values(sql).value(0).value(0).toInt(); }
+
+    void dropProgramTables() const
+    {
+        exec(QStringLiteral("IF OBJECT_ID('cdn.KEVInwArkuszePomElem_InsertUpdate_Trigger', 'TR') IS NOT NULL"
+                            " DROP TRIGGER cdn.KEVInwArkuszePomElem_InsertUpdate_Trigger"));
+        for (const char *table : programTables)
+            exec(QStringLiteral("IF OBJECT_ID('cdn.%1', 'U') IS NOT NULL DROP TABLE cdn.%1").arg(QLatin1String(table)));
+    }
+
+    // Column definitions of a program table: name, type with length, nullability, default.
+    QStringList columnsOf(const QString &table) const
+    {
+        return rows(QStringLiteral("select COLUMN_NAME, DATA_TYPE, CHARACTER_MAXIMUM_LENGTH, IS_NULLABLE, COLUMN_DEFAULT,"
+                                   " COLUMNPROPERTY(OBJECT_ID(TABLE_SCHEMA + '.' + TABLE_NAME), COLUMN_NAME, 'IsIdentity')"
+                                   " from INFORMATION_SCHEMA.COLUMNS where TABLE_SCHEMA = 'cdn' and TABLE_NAME = '%1'"
+                                   " order by ORDINAL_POSITION")
+                        .arg(table));
+    }
+
+    // Everything the installation could change: columns, constraints, the trigger, and when the
+    // tables were last altered.
+    QStringList catalog() const
+    {
+        QStringList out;
+        for (const char *table : programTables)
+            out += columnsOf(QLatin1String(table));
+        out += rows(QStringLiteral(
+            "select o.name, o.type, o.modify_date from sys.objects o where o.schema_id = SCHEMA_ID('cdn')"
+            " and (o.name like 'KEVInw%' or o.parent_object_id in (select object_id from sys.tables"
+            " where schema_id = SCHEMA_ID('cdn') and name like 'KEVInw%')) order by o.type, o.name"));
+        return out;
+    }
+
+    void installFresh()
+    {
+        dropProgramTables();
+        QCOMPARE(SchemaInstaller(*mDm).InstallSchema(), QStringList());
+    }
+
+    QString element(int sheet, int asset) const
+    {
+        return Test::CountTriggerCases::elementText(values(Test::CountTriggerCases::elementSql(sheet, asset)));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        const QString connection = qEnvironmentVariable("SPISARKA_TEST_MSSQL");
+        if (connection.isEmpty())
+            QSKIP("SPISARKA_TEST_MSSQL is not set: SQL Server tests skipped");
+        mDm = std::make_unique<Tdm>();
+        try {
+            mDm->connectWith({QStringLiteral("ConnectionString=") + connection, QStringLiteral("DriverID=MSSQL")});
+            exec(QStringLiteral("IF SCHEMA_ID('cdn') IS NULL EXEC('CREATE SCHEMA cdn')"));
+        } catch (const DbError &e) {
+            QFAIL(qPrintable(e.message()));
+        }
+    }
+
+    void freshInstall()
+    {
+        installFresh();
+
+        const QString text = QStringLiteral("varchar|%1|NO|('')|0");
+        const QString key = QStringLiteral("%1|int|<null>|NO|<null>|1");
+        const QString number = QStringLiteral("%1|%2|<null>|%3|<null>|0");
+        QStringList sheet = {key.arg("ian_ianId"),
+                             number.arg("ian_Typ", "int", "NO"),
+                             number.arg("ian_Rok", "int", "NO"),
+                             number.arg("ian_numerNr", "int", "NO"),
+                             QStringLiteral("ian_NumerPelny|varchar|50|NO|<null>|0"),
+                             number.arg("ian_Status", "smallint", "NO"),
+                             number.arg("ian_DataWyst", "datetime", "NO")};
+        for (const QString &c : newSheetColumns)
+            sheet.append(c + QLatin1Char('|') + text.arg(100));
+        QCOMPARE(columnsOf(QStringLiteral("KEVInwArkusze")), sheet);
+        QStringList elem = {key.arg("aie_aieId")};
+        for (const char *c : {"aie_ainId", "aie_Lp", "aie_itemId", "aie_IloscWgSpisu", "aie_IloscBiezaca", "aie_Roznica"})
+            elem.append(number.arg(QLatin1String(c), "int", "NO"));
+        QCOMPARE(columnsOf(QStringLiteral("KEVInwArkuszeElem")), elem);
+        QStringList pom = {key.arg("aip_aipid")};
+        for (const char *c : {"aip_ianId", "aip_userId", "aip_numer"})
+            pom.append(number.arg(QLatin1String(c), "int", "YES"));
+        pom.append(QStringLiteral("aip_Opis|") + text.arg(1000));
+        QCOMPARE(columnsOf(QStringLiteral("KEVInwArkuszePom")), pom);
+        QStringList pomElem = {key.arg("aipe_aipeId")};
+        for (const char *c : {"aipe_aipId", "aipe_Lp", "aipe_Ilosc", "aipe_itemId"})
+            pomElem.append(number.arg(QLatin1String(c), "int", "YES"));
+        QCOMPARE(columnsOf(QStringLiteral("KEVInwArkuszePomElem")), pomElem);
+        QStringList users = {key.arg("user_id"), QStringLiteral("user_kod|varchar|10|YES|<null>|0"),
+                             QStringLiteral("user_Nazwisko|varchar|50|YES|<null>|0"),
+                             QStringLiteral("user_pass|varchar|50|YES|<null>|0"), number.arg("user_dostep", "int", "YES")};
+        for (const char *c : {"user_AIPodglad", "user_AIDodawanie", "user_AIEdycja", "user_AIUsuwanie", "user_APPodglad",
+                              "user_APDodawanie", "user_APEdycja", "user_APUsuwanie", "user_kolektor"})
+            users.append(QLatin1String(c) + QStringLiteral("|tinyint|<null>|NO|((0))|0"));
+        QCOMPARE(columnsOf(QStringLiteral("KEVInwUsers")), users);
+
+        QCOMPARE(rows(QStringLiteral("select OBJECT_NAME(kc.parent_object_id), kc.name, i.type_desc from sys.key_constraints kc"
+                                     " join sys.indexes i on i.object_id = kc.parent_object_id and i.index_id = kc.unique_index_id"
+                                     " where kc.schema_id = SCHEMA_ID('cdn') and kc.name like 'PK_KEVInw%' order by kc.name")),
+                 QStringList({"KEVInwArkusze|PK_KEVInwArkusze|CLUSTERED",
+                              "KEVInwArkuszeElem|PK_KEVInwArkuszeElem|CLUSTERED",
+                              "KEVInwArkuszePom|PK_KEVInwArkuszePom|CLUSTERED",
+                              "KEVInwArkuszePomElem|PK_KEVInwArkuszePomElem|CLUSTERED"}));
+        QCOMPARE(count(QStringLiteral("select count(*) from sys.key_constraints where parent_object_id = OBJECT_ID('cdn.KEVInwUsers')")), 0);
+        QCOMPARE(rows(QStringLiteral("select name, delete_referential_action_desc, update_referential_action_desc,"
+                                     " is_disabled, is_not_trusted from sys.foreign_keys where schema_id = SCHEMA_ID('cdn')"
+                                     " and name like 'FK_KEVInw%' order by name")),
+                 QStringList({"FK_KEVInwArkuszeElem_KEVInwArkusze|CASCADE|CASCADE|0|0",
+                              "FK_KEVInwArkuszePom_KEVInwArkusze|CASCADE|CASCADE|0|0",
+                              "FK_KEVInwArkuszePomElem_KEVInwArkuszePom|CASCADE|CASCADE|0|0"}));
+        QCOMPARE(rows(QStringLiteral("select OBJECT_SCHEMA_NAME(t.object_id), t.name, te.type_desc, t.is_instead_of_trigger"
+                                     " from sys.triggers t join sys.trigger_events te on te.object_id = t.object_id"
+                                     " where t.parent_id = OBJECT_ID('cdn.KEVInwArkuszePomElem') order by te.type_desc")),
+                 QStringList({"cdn|KEVInwArkuszePomElem_InsertUpdate_Trigger|DELETE|0",
+                              "cdn|KEVInwArkuszePomElem_InsertUpdate_Trigger|INSERT|0",
+                              "cdn|KEVInwArkuszePomElem_InsertUpdate_Trigger|UPDATE|0"}));
+        QCOMPARE(rows(QStringLiteral("select user_kod, user_Nazwisko, user_pass, user_dostep, user_AIPodglad, user_AIDodawanie,"
+                                     " user_AIEdycja, user_AIUsuwanie, user_APPodglad, user_APDodawanie, user_APEdycja,"
+                                     " user_APUsuwanie, user_kolektor from cdn.KEVInwUsers")),
+                 QStringList({"ADMIN|Administrator||2|1|1|1|1|1|1|1|1|0"}));
+    }
+
+    void secondRunChangesNothing()
+    {
+        installFresh();
+        const QStringList before = catalog();
+        QCOMPARE(SchemaInstaller(*mDm).InstallSchema(), QStringList());
+        QCOMPARE(catalog(), before);
+        QCOMPARE(count(QStringLiteral("select count(*) from cdn.KEVInwUsers")), 1);
+    }
+
+    void upgrade_data()
+    {
+        QTest::addColumn<int>("sheetExtra"); // how many of the later sheet columns are there already
+        QTest::addColumn<bool>("withOpis");
+        QTest::newRow("first version") << 0 << false;
+        QTest::newRow("after the first step") << 2 << false;
+        QTest::newRow("count sheets only") << 4 << false;
+        QTest::newRow("sheets only") << 2 << true;
+    }
+
+    void upgrade()
+    {
+        QFETCH(int, sheetExtra);
+        QFETCH(bool, withOpis);
+        dropProgramTables();
+        QString sheetDdl = QStringLiteral(
+            "create table cdn.KEVInwArkusze (ian_ianId int identity(1,1) not null primary key, ian_Typ int not null,"
+            " ian_Rok int not null, ian_numerNr int not null, ian_NumerPelny varchar(50) not null,"
+            " ian_Status smallint not null, ian_DataWyst datetime not null");
+        for (const QString &c : newSheetColumns.mid(0, sheetExtra))
+            sheetDdl += QStringLiteral(", %1 varchar(100) not null default ''").arg(c);
+        exec(sheetDdl + QLatin1Char(')'));
+        exec(QStringLiteral("create table cdn.KEVInwArkuszePom (aip_aipid int identity(1,1) not null primary key,"
+                            " aip_ianId int null, aip_userId int null, aip_numer int null%1)")
+                 .arg(withOpis ? QStringLiteral(", aip_Opis varchar(1000) not null default ''") : QString()));
+        exec(QStringLiteral("create table cdn.KEVInwUsers (user_id int identity(1,1) not null, user_kod varchar(10) null,"
+                            " user_Nazwisko varchar(50) null, user_pass varchar(50) null, user_dostep int null)"));
+        exec(QStringLiteral("insert into cdn.KEVInwUsers(user_kod, user_dostep) values ('JAN', 2)"));
+        exec(QStringLiteral("insert into cdn.KEVInwArkusze(ian_Typ, ian_Rok, ian_numerNr, ian_NumerPelny, ian_Status,"
+                            " ian_DataWyst) values (1, 2023, 1, 'AI/1/2023', 0, '20231231')"));
+        for (const QString &c : newSheetColumns.mid(0, sheetExtra))
+            exec(QStringLiteral("update cdn.KEVInwArkusze set %1 = 'old %1'").arg(c));
+        exec(QStringLiteral("insert into cdn.KEVInwArkuszePom(aip_ianId, aip_userId, aip_numer) values (1, 1, 1)"));
+        if (withOpis)
+            exec(QStringLiteral("update cdn.KEVInwArkuszePom set aip_Opis = 'old aip_Opis'"));
+
+        SchemaInstaller installer(*mDm);
+        QCOMPARE(installer.InstallSchema(), QStringList());
+        for (int i = 0; i < newSheetColumns.size(); ++i) {
+            const QString &c = newSheetColumns.at(i);
+            QCOMPARE(rows(QStringLiteral("select %1 from cdn.KEVInwArkusze").arg(c)),
+                     QStringList({i < sheetExtra ? QStringLiteral("old ") + c : QString()}));
+        }
+        QCOMPARE(rows(QStringLiteral("select aip_Opis from cdn.KEVInwArkuszePom")),
+                 QStringList({withOpis ? QStringLiteral("old aip_Opis") : QString()}));
+        QCOMPARE(rows(QStringLiteral("select user_kod from cdn.KEVInwUsers")), QStringList({"JAN"}));
+        QCOMPARE(count(QStringLiteral("select count(*) from sys.triggers where name = 'KEVInwArkuszePomElem_InsertUpdate_Trigger'")), 0);
+
+        const QStringList upgraded = catalog();
+        QCOMPARE(installer.InstallSchema(), QStringList());
+        QCOMPARE(catalog(), upgraded);
+    }
+
+    void trigger_data() { Test::CountTriggerCases::addData(); }
+
+    void trigger()
+    {
+        QFETCH(QStringList, statements);
+        QFETCH(QString, sheet5asset17);
+        QFETCH(QString, sheet5asset18);
+        QFETCH(QString, sheet6asset17);
+        if (!mTriggerSchema) {
+            installFresh();
+            mTriggerSchema = true;
+        }
+        const auto steps = Test::CountTriggerCases::fill();
+        for (const auto &step : steps) {
+            if (step.explicitIds)
+                exec(QStringLiteral("SET IDENTITY_INSERT %1 ON").arg(step.table));
+            exec(step.sql);
+            if (step.explicitIds)
+                exec(QStringLiteral("SET IDENTITY_INSERT %1 OFF").arg(step.table));
+        }
+        for (const QString &statement : statements)
+            exec(statement);
+        QCOMPARE(element(5, 17), sheet5asset17);
+        QCOMPARE(element(5, 18), sheet5asset18);
+        QCOMPARE(element(6, 17), sheet6asset17);
+        QCOMPARE(count(QStringLiteral("select count(*) from cdn.KEVInwArkuszeElem")), 3);
+    }
+
+    void cleanupTestCase()
+    {
+        if (mDm && mDm->ADConnection1.isConnected())
+            dropProgramTables();
+        mDm.reset();
+    }
+
+private:
+    std::unique_ptr<Tdm> mDm;
+    bool mTriggerSchema = false;
+};
+
+QTEST_GUILESS_MAIN(TestMssqlSchema)
+#include "tst_mssql_schema.moc"
