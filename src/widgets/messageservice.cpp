@@ -61,7 +61,10 @@ QMessageBox::StandardButton MessageService::message(const QString &text, const Q
     case Icon::Question: qicon = QMessageBox::Question; break;
     case Icon::None: break;
     }
-    QMessageBox box(qicon, caption, text, buttons, parent ? parent : QApplication::activeWindow());
+    // Texts may break lines with a lone carriage return, as on Windows; a label needs "\n".
+    QString shownText = text;
+    shownText.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QMessageBox box(qicon, caption, shownText, buttons, parent ? parent : QApplication::activeWindow());
     const std::pair<QMessageBox::StandardButton, const char *> polish[] = {
         {QMessageBox::Yes, "Tak"}, {QMessageBox::No, "Nie"}, {QMessageBox::Cancel, "Anuluj"}};
     for (const auto &[b, caption] : polish)

@@ -1,0 +1,352 @@
+#include "app/settingsstore.h"
+#include "app/ui/configpage.h"
+#include "app/ui/formstorage.h"
+#include "app/ui/printconfigpage.h"
+#include "common/appoptions.h"
+#include "common/cp1250.h"
+#include "db/funkcje.h"
+#include "widgets/messageservice.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using namespace Spisarka;
+
+namespace {
+
+// The part of the main window the settings live in: a top-level window named like it, holding
+// both settings pages.
+struct SettingsWindow
+{
+    QWidget window;
+    ConfigPage *general;
+    PrintConfigPage *print;
+
+    explicit SettingsWindow(SettingsStore *store)
+    {
+        window.setObjectName(QStringLiteral("TMSForm2"));
+        auto *layout = new QVBoxLayout(&window);
+        general = new ConfigPage(&window);
+        print = new PrintConfigPage(&window);
+        layout->addWidget(general);
+        layout->addWidget(print);
+        general->setStore(store);
+    }
+
+    template <class T>
+    T *control(const QString &name) const
+    {
+        return window.findChild<T *>(name);
+    }
+
+    // The control's value as the settings file would hold it.
+    QString valueText(const QString &name) const
+    {
+        if (name == QLatin1String("rgTypKolektora"))
+            return QString::number(general->rgTypKolektoraIndex());
+        if (auto *edit = control<QLineEdit>(name))
+            return edit->text();
+        if (auto *box = control<QCheckBox>(name))
+            return box->isChecked() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+        if (auto *spin = control<QSpinBox>(name))
+            return QString::number(spin->value());
+        return QStringLiteral("<no control>");
+    }
+};
+
+QByteArray fileBytes(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestSettingsPages : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString settingsFile() const { return mDir.filePath(QStringLiteral("settings.ini")); }
+
+    // A settings file as a configured installation has it, loaded into a read-only store (the
+    // state after start-up).
+    void writeFile(const QString &tmsForm2 = QString())
+    {
+        QFile f(settingsFile());
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("[sql]\r\nserwer=SRV\\OPTIMA\r\nbaza=CDN_Firma\r\nuzytkownik=sa\r\nhaslo=");
+        f.write(Cp1250::encode(ScrambleText(QStringLiteral("tajne"), ScrambleDirection::Add)));
+        f.write("\r\nautoryzacjaWin=FALSE\r\n\r\n[TMSForm2]\r\n");
+        f.write(Cp1250::encode(tmsForm2));
+    }
+
+    QTemporaryDir mDir;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        messages().setScripted(true);
+        AppOptions::current().programDir = mDir.path();
+    }
+
+    void init()
+    {
+        messages().resetScript();
+        QFile::remove(settingsFile());
+    }
+
+    void restoreReadsStoredTexts_data()
+    {
+        QTest::addColumn<QString>("line");   // empty: key missing
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("missing folder takes default") << QString() << "cxTextEdit1" << "odczyty";
+        QTest::newRow("missing Windows path takes default")
+            << QString() << "edtSciezkaKolektorWindows" << "\\odczyty.txt";
+        QTest::newRow("stored folder") << QStringLiteral("cxTextEdit1_Text=C:\\dane\\odczyty") << "cxTextEdit1"
+                                       << "C:\\dane\\odczyty";
+        QTest::newRow("yes in lower case") << QStringLiteral("chbEdycjaIlosciArkusza_Checked=yes")
+                                           << "chbEdycjaIlosciArkusza" << "TRUE";
+        QTest::newRow("N") << QStringLiteral("chbExportPDF_Checked=N") << "chbExportPDF" << "FALSE";
+        QTest::newRow("not a yes/no word") << QStringLiteral("chbWyborDrukarki_Checked=tak") << "chbWyborDrukarki"
+                                           << "FALSE";
+        QTest::newRow("copies") << QStringLiteral("AdvSpinEdit1_Value=3") << "AdvSpinEdit1" << "3";
+        QTest::newRow("text for copies") << QStringLiteral("AdvSpinEdit1_Value=trzy") << "AdvSpinEdit1" << "0";
+        QTest::newRow("collector type") << QStringLiteral("rgTypKolektora_ItemIndex=2") << "rgTypKolektora" << "2";
+        QTest::newRow("collector type out of range") << QStringLiteral("rgTypKolektora_ItemIndex=3") << "rgTypKolektora"
+                                                     << "0";
+        QTest::newRow("template path") << QStringLiteral("AdvEdit5_Text=C:\\Spisarka\\Różnice 2.rpt") << "AdvEdit5"
+                                       << "C:\\Spisarka\\Różnice 2.rpt";
+    }
+
+    void restoreReadsStoredTexts()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, control);
+        QFETCH(QString, expected);
+
+        writeFile(line);
+        SettingsStore store(settingsFile());
+        SettingsWindow w(&store);
+        FormStorage::restore(&w.window, store);
+        QCOMPARE(w.valueText(control), expected);
+    }
+
+    void restoreFillsConnectionAndAppliesRules()
+    {
+        writeFile(QStringLiteral("rgTypKolektora_ItemIndex=1\r\nchbDopisuj_Checked=TRUE\r\nedtWNP_Text=N-\r\n"));
+        SettingsStore store(settingsFile());
+        SettingsWindow w(&store);
+        FormStorage::restore(&w.window, store);
+
+        QCOMPARE(w.general->Edit3->text(), QStringLiteral("SRV\\OPTIMA"));
+        QCOMPARE(w.general->Edit4->text(), QStringLiteral("CDN_Firma"));
+        QCOMPARE(w.general->Edit6->text(), QStringLiteral("tajne"));
+        QCOMPARE(w.general->Edit6->echoMode(), QLineEdit::Password);
+        QVERIFY(!w.general->checkBox12->isChecked());
+        // "Emulator klawiatury" and ticked prefixes, as stored.
+        QVERIFY(!w.general->cxTextEdit2->isVisibleTo(w.general));
+        QVERIFY(!w.general->edtSciezkaKolektorWindows->isVisibleTo(w.general));
+        QVERIFY(w.general->edtWNP->isVisibleTo(w.general));
+        QVERIFY(w.general->lblWNP->isVisibleTo(w.general));
+        QCOMPARE(w.general->edtWNP->text(), QStringLiteral("N-"));
+    }
+
+    void saveWritesOnlyAfterZapisz_data()
+    {
+        QTest::addColumn<QString>("button");   // empty: not pressed
+        QTest::newRow("general page") << "AdvGlowButton17";
+        QTest::newRow("print page") << "AdvGlowButton16";
+        QTest::newRow("not pressed") << "";
+    }
+
+    void saveWritesOnlyAfterZapisz()
+    {
+        QFETCH(QString, button);
+        writeFile(QStringLiteral("AdvSpinEdit1_Value=1\r\n"));
+        const QByteArray before = fileBytes(settingsFile());
+        {
+            SettingsStore store(settingsFile());
+            store.setReadOnly(true);
+            SettingsWindow w(&store);
+            FormStorage::restore(&w.window, store);
+            QCOMPARE(w.print->AdvSpinEdit1->value(), 1);
+
+            w.print->AdvSpinEdit1->setValue(2);
+            if (!button.isEmpty())
+                w.control<QPushButton>(button)->click();
+            // The values are taken when the window closes, not when the button is pressed.
+            w.print->AdvSpinEdit1->setValue(4);
+            w.general->edtST->setText(QStringLiteral("ST/"));
+            w.general->setRgTypKolektoraIndex(2);
+            w.general->chbKolektor->setChecked(true);
+            FormStorage::save(&w.window, store);
+        }
+        if (button.isEmpty()) {
+            QCOMPARE(fileBytes(settingsFile()), before);
+            return;
+        }
+        SettingsStore reread(settingsFile());
+        const QString section = QStringLiteral("TMSForm2");
+        QCOMPARE(reread.readString(section, QStringLiteral("AdvSpinEdit1_Value")), QStringLiteral("4"));
+        QCOMPARE(reread.readString(section, QStringLiteral("edtST_Text")), QStringLiteral("ST/"));
+        QCOMPARE(reread.readString(section, QStringLiteral("rgTypKolektora_ItemIndex")), QStringLiteral("2"));
+        QCOMPARE(reread.readString(section, QStringLiteral("chbExportPDF_Checked")), QStringLiteral("FALSE"));
+        QCOMPARE(reread.readString(section, QStringLiteral("cxTextEdit1_Text")), QStringLiteral("odczyty"));
+        for (const char *key : {"Edit3_Text", "Edit4_Text", "Edit5_Text", "Edit6_Text", "checkBox12_Checked",
+                                "chbKolektor_Checked"})
+            QVERIFY2(!reread.valueExists(section, QString::fromLatin1(key)), key);
+        // The connection keys are left as they were.
+        QCOMPARE(reread.readString(QStringLiteral("sql"), QStringLiteral("serwer")), QStringLiteral("SRV\\OPTIMA"));
+
+        // The next run shows what was saved.
+        SettingsWindow next(&reread);
+        FormStorage::restore(&next.window, reread);
+        QCOMPARE(next.print->AdvSpinEdit1->value(), 4);
+        QCOMPARE(next.general->edtST->text(), QStringLiteral("ST/"));
+        QVERIFY(next.general->edtSciezkaKolektorWindows->isVisibleTo(next.general));
+        QVERIFY(!next.general->chbKolektor->isChecked());
+    }
+
+    void collectorTypeRule_data()
+    {
+        QTest::addColumn<int>("option");
+        QTest::addColumn<bool>("dataReadShown");
+        QTest::addColumn<bool>("windowsPathShown");
+        QTest::newRow("CipherLab 8300") << 0 << true << false;
+        QTest::newRow("Emulator klawiatury") << 1 << false << false;
+        QTest::newRow("Kolektor z systemem Windows") << 2 << false << true;
+    }
+
+    void collectorTypeRule()
+    {
+        QFETCH(int, option);
+        QFETCH(bool, dataReadShown);
+        QFETCH(bool, windowsPathShown);
+
+        ConfigPage page;
+        page.cxTextEdit2->setText(QStringLiteral("C:\\CipherLab"));
+        page.edtSciezkaKolektorWindows->setText(QStringLiteral("\\Moje\\odczyty.txt"));
+        // Away first, so that the click is what sets the rule.
+        page.findChild<QRadioButton *>(QStringLiteral("rgTypKolektora_%1").arg((option + 1) % 3))->click();
+        page.findChild<QRadioButton *>(QStringLiteral("rgTypKolektora_%1").arg(option))->click();
+
+        QCOMPARE(page.rgTypKolektoraIndex(), option);
+        QCOMPARE(page.cxLabel2->isVisibleTo(&page), dataReadShown);
+        QCOMPARE(page.cxTextEdit2->isVisibleTo(&page), dataReadShown);
+        QCOMPARE(page.cxLabel3->isVisibleTo(&page), windowsPathShown);
+        QCOMPARE(page.edtSciezkaKolektorWindows->isVisibleTo(&page), windowsPathShown);
+        QVERIFY(page.cxTextEdit1->isVisibleTo(&page));
+        QCOMPARE(page.cxTextEdit2->text(), QStringLiteral("C:\\CipherLab"));
+        QCOMPARE(page.edtSciezkaKolektorWindows->text(), QStringLiteral("\\Moje\\odczyty.txt"));
+    }
+
+    void prefixRule()
+    {
+        ConfigPage page;
+        const QList<QWidget *> prefixWidgets{page.lblST, page.edtST, page.lblWNP, page.edtWNP, page.lblWYP, page.edtWYP};
+        auto shown = [&] {
+            int n = 0;
+            for (QWidget *w : prefixWidgets)
+                n += w->isVisibleTo(&page) ? 1 : 0;
+            return n;
+        };
+        QCOMPARE(shown(), 0);
+        page.chbDopisuj->click();
+        QCOMPARE(shown(), 6);
+        page.edtST->setText(QStringLiteral("T"));
+        page.edtWYP->setText(QStringLiteral("W"));
+        page.chbDopisuj->click();
+        QCOMPARE(shown(), 0);
+        QCOMPARE(page.edtST->text(), QStringLiteral("T"));
+        QCOMPARE(page.edtWYP->text(), QStringLiteral("W"));
+        // The other check box runs the same rule: ticking the prefix box without a click of its
+        // own takes effect with it.
+        page.chbDopisuj->setChecked(true);
+        page.chbWymuszajRodzajInw->click();
+        QCOMPARE(shown(), 6);
+    }
+
+    void placementRoundTrip_data()
+    {
+        QTest::addColumn<QRect>("normal");
+        QTest::addColumn<bool>("maximized");
+        QTest::newRow("normal") << QRect(40, 30, 620, 410) << false;
+        QTest::newRow("maximized") << QRect(25, 20, 500, 380) << true;
+    }
+
+    void placementRoundTrip()
+    {
+        QFETCH(QRect, normal);
+        QFETCH(bool, maximized);
+        writeFile();
+        {
+            SettingsStore store(settingsFile());
+            SettingsWindow w(&store);
+            w.window.setGeometry(normal);
+            if (maximized)
+                w.window.showMaximized();
+            else
+                w.window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+            FormStorage::save(&w.window, store);
+        }
+        SettingsStore store(settingsFile());
+        for (const char *key : {"Flags", "ShowCmd", "MinMaxPos", "NormPos", "PixelsPerInch"})
+            QVERIFY2(store.valueExists(QStringLiteral("TMSForm2"), QString::fromLatin1(key)), key);
+
+        SettingsWindow w(&store);
+        FormStorage::restore(&w.window, store);
+        w.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+        QCOMPARE(w.window.isMaximized(), maximized);
+        QCOMPARE(w.window.normalGeometry().size(), normal.size());
+        QCOMPARE(w.window.normalGeometry().topLeft(), normal.topLeft());
+    }
+
+    void templateButtonsFillTheirField_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("pre-count list") << "AdvGlowButton1" << "AdvEdit1";
+        QTest::newRow("differences") << "AdvGlowButton10" << "AdvEdit3";
+        QTest::newRow("pre-count list 2") << "AdvGlowButton19" << "AdvEdit4";
+        QTest::newRow("differences 2") << "AdvGlowButton20" << "AdvEdit5";
+        QTest::newRow("count sheet") << "AdvGlowButton4" << "AdvEdit2";
+    }
+
+    void templateButtonsFillTheirField()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, field);
+        PrintConfigPage page;
+        const QString chosen = mDir.filePath(QStringLiteral("wzory/Podkładka.rpt"));
+
+        messages().pushFileName(chosen);
+        page.findChild<QPushButton *>(button)->click();
+        const QList<QLineEdit *> fields = page.findChildren<QLineEdit *>(QRegularExpression(QStringLiteral("^AdvEdit\\d$")));
+        QCOMPARE(fields.size(), 5);
+        for (QLineEdit *f : fields)
+            QCOMPARE(f->text(), f->objectName() == field ? QDir::toNativeSeparators(chosen) : QString());
+        const auto shown = messages().takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].kind, MessageService::Kind::OpenFile);
+        QCOMPARE(shown[0].text, QStringLiteral("Szablony wydruków (*.rpt)"));
+
+        // Cancelling the dialog leaves the field as it was.
+        page.findChild<QPushButton *>(button)->click();
+        QCOMPARE(page.findChild<QLineEdit *>(field)->text(), QDir::toNativeSeparators(chosen));
+    }
+};
+
+QTEST_MAIN(TestSettingsPages)
+#include "tst_settingspages.moc"
