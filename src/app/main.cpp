@@ -1,10 +1,9 @@
+#include "app/ui/mainwindow.h"
 #include "common/appoptions.h"
 #include "db/datamodule.h"
 #include "db/demoregister.h"
 
 #include <QApplication>
-#include <QFileInfo>
-#include <QLabel>
 #include <cstdio>
 
 using namespace Spisarka;
@@ -26,8 +25,12 @@ int main(int argc, char **argv)
         }
         return 0;
     }
+
+    // The data module comes first and outlives every window.
     Tdm dataModule;
-    QLabel label(QStringLiteral("Spisarka"));
-    label.show();
+    TTMSForm2 mainWindow;
+    if (mainWindow.terminated())
+        return 0;
+    mainWindow.show();
     return app.exec();
 }

@@ -1,0 +1,179 @@
+#include "loginpanel.h"
+
+#include "app/userrights.h"
+#include "db/datamodule.h"
+#include "db/funkcje.h"
+#include "widgets/ribbonicons.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+
+namespace Spisarka {
+
+namespace {
+
+// Both statements compare the trimmed values, so blanks typed around a code or produced around a
+// scrambled password do not matter.
+const char *const CredentialsFilter =
+    "WHERE user_kod = ltrim(rtrim(:kod)) AND user_pass = ltrim(rtrim(:pass))";
+
+void prepareCredentials(SqlQuery &q, const QString &select, const QString &code, const QString &password)
+{
+    q.close();
+    q.clearSql();
+    q.addSql(select);
+    q.addSql(QString::fromLatin1(CredentialsFilter));
+    q.bindValue(QStringLiteral(":kod"), code);
+    q.bindValue(QStringLiteral(":pass"), password);
+}
+
+} // namespace
+
+LoginPanel::LoginPanel(QWidget *page) : QObject(page), mPage(page)
+{
+    page->setObjectName(QStringLiteral("pglogowanie"));
+    page->installEventFilter(this);
+
+    pnLogowanie = new QFrame(page);
+    pnLogowanie->setObjectName(QStringLiteral("pnLogowanie"));
+    pnLogowanie->setFixedSize(408, 226);
+    pnLogowanie->setFrameShape(QFrame::StyledPanel);
+    pnLogowanie->setStyleSheet(QStringLiteral(
+        "#pnLogowanie { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #ffffff, stop:1 #e4ecf7);"
+        " border: 1px solid #9fb4d0; border-radius: 6px; }"));
+
+    sLabel1 = new QLabel(QStringLiteral("Logowanie do programu \"Spisarka by KEV\""), pnLogowanie);
+    sLabel1->setObjectName(QStringLiteral("sLabel1"));
+    // As large as the panel's width allows, whatever font the system substitutes for Tahoma.
+    QFont titleFont = sLabel1->font();
+    const qreal basePointSize = titleFont.pointSizeF();
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(basePointSize * 1.5);
+    while (titleFont.pointSizeF() > basePointSize
+           && QFontMetrics(titleFont).horizontalAdvance(sLabel1->text()) > 376)
+        titleFont.setPointSizeF(titleFont.pointSizeF() - 0.5);
+    sLabel1->setFont(titleFont);
+    sLabel1->setStyleSheet(QStringLiteral("color: #1f3f6e;"));
+    sLabel1->setGeometry(16, 14, 376, 30);
+
+    auto *rule = new QFrame(pnLogowanie);
+    rule->setFrameShape(QFrame::HLine);
+    rule->setStyleSheet(QStringLiteral("color: #9fb4d0;"));
+    rule->setGeometry(16, 48, 376, 2);
+
+    sLabel2 = new QLabel(QStringLiteral("Użytkownik"), pnLogowanie);
+    sLabel2->setObjectName(QStringLiteral("sLabel2"));
+    sLabel2->setGeometry(24, 76, 80, 22);
+    sComboBox1 = new QComboBox(pnLogowanie);
+    sComboBox1->setObjectName(QStringLiteral("sComboBox1"));
+    sComboBox1->setEditable(false);
+    sComboBox1->setGeometry(108, 76, 180, 24);
+    sLabel2->setBuddy(sComboBox1);
+
+    sLabel3 = new QLabel(QStringLiteral("Hasło"), pnLogowanie);
+    sLabel3->setObjectName(QStringLiteral("sLabel3"));
+    sLabel3->setGeometry(24, 114, 80, 22);
+    sEdit1 = new QLineEdit(pnLogowanie);
+    sEdit1->setObjectName(QStringLiteral("sEdit1"));
+    sEdit1->setEchoMode(QLineEdit::Password);
+    sEdit1->setGeometry(108, 114, 180, 24);
+    sLabel3->setBuddy(sEdit1);
+
+    btnZaloguj = new QToolButton(pnLogowanie);
+    btnZaloguj->setObjectName(QStringLiteral("btnZaloguj"));
+    btnZaloguj->setText(QStringLiteral("Zaloguj"));
+    btnZaloguj->setIcon(RibbonIcons::login());
+    btnZaloguj->setIconSize(QSize(32, 32));
+    btnZaloguj->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    btnZaloguj->setGeometry(408 - 105 - 12, 226 - 73 - 12, 105, 73);
+    connect(btnZaloguj, &QToolButton::clicked, this, &LoginPanel::loginRequested);
+
+    QWidget::setTabOrder(sComboBox1, sEdit1);
+    QWidget::setTabOrder(sEdit1, btnZaloguj);
+}
+
+QString LoginPanel::code() const { return sComboBox1->currentText(); }
+
+void LoginPanel::centre()
+{
+    pnLogowanie->move((mPage->width() - pnLogowanie->width()) / 2, (mPage->height() - pnLogowanie->height()) / 2);
+}
+
+bool LoginPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    // The page also gets its final size after the window's own resize handler has run.
+    if (watched == mPage && event->type() == QEvent::Resize)
+        centre();
+    return QObject::eventFilter(watched, event);
+}
+
+QStringList LoginPanel::readCodes(const QString &sql)
+{
+    SqlQuery &q = *dm().ADQtmp;
+    q.close();
+    q.clearSql();
+    q.addSql(sql);
+    q.open();
+    QStringList codes;
+    for (q.first(); !q.eof(); q.next())
+        codes.append(q.asString(QStringLiteral("user_kod")));
+    q.close();
+    return codes;
+}
+
+void LoginPanel::appendUsers()
+{
+    const QStringList codes = readCodes(QStringLiteral("select user_kod from cdn.KEVInwUsers"));
+    // Adding to an empty list would choose its first code; the user chooses one himself.
+    const int chosen = sComboBox1->currentIndex();
+    sComboBox1->addItems(codes);
+    sComboBox1->setCurrentIndex(chosen);
+}
+
+void LoginPanel::reloadUsersByCode()
+{
+    const int position = sComboBox1->currentIndex();
+    const QStringList codes = readCodes(QStringLiteral("select user_kod from cdn.KEVInwUsers order by user_Kod"));
+    sComboBox1->clear();
+    sComboBox1->addItems(codes);
+    sComboBox1->setCurrentIndex(position < codes.size() ? position : -1);
+}
+
+LoginPanel::Check LoginPanel::check(UserRights *rights) const
+{
+    const QString kod = code();
+    const QString pass = ScrambleText(sEdit1->text(), ScrambleDirection::Add);
+    SqlQuery &q = *dm().ADQtmp;
+    prepareCredentials(q, QStringLiteral("SELECT COUNT(*) as ileu FROM cdn.KEVInwUsers"), kod, pass);
+    q.open();
+    const int ileu = q.eof() ? 0 : q.asInteger(QStringLiteral("ileu"));
+    q.close();
+    if (ileu == 0)
+        return Check::Refused;
+    if (ileu != 1)
+        return Check::Ambiguous;
+    prepareCredentials(q, QStringLiteral("SELECT * FROM cdn.KEVInwUsers"), kod, pass);
+    q.open();
+    *rights = UserRights::fromRow(q);
+    q.close();
+    return Check::Accepted;
+}
+
+void LoginPanel::setLoggedIn(bool loggedIn)
+{
+    sComboBox1->setEnabled(!loggedIn);
+    sEdit1->setEnabled(!loggedIn);
+    btnZaloguj->setEnabled(!loggedIn);
+    pnLogowanie->setVisible(!loggedIn);
+    if (!loggedIn) {
+        sEdit1->clear();
+        centre();
+    }
+}
+
+} // namespace Spisarka

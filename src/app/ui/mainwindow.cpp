@@ -1,0 +1,481 @@
+#include "mainwindow.h"
+
+#include "app/ui/configpage.h"
+#include "app/ui/formstorage.h"
+#include "app/ui/loginpanel.h"
+#include "app/ui/printconfigpage.h"
+#include "app/versiontext.h"
+#include "common/appoptions.h"
+#include "common/dberror.h"
+#include "db/connectionsettings.h"
+#include "db/datamodule.h"
+#include "db/demoregister.h"
+#include "db/funkcje.h"
+#include "db/schemainstaller.h"
+#include "db/ui/polacz.h"
+#include "sheets/ui/sheetregister.h"
+#include "widgets/messageservice.h"
+#include "widgets/ribbon.h"
+#include "widgets/ribbonbutton.h"
+#include "widgets/ribbongroup.h"
+#include "widgets/ribbonicons.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+namespace Spisarka {
+
+namespace {
+
+constexpr int FullDataGroupWidth = 379;
+constexpr int NarrowDataGroupWidth = 71;
+constexpr int PreviewGroupWidth = 288;
+constexpr int DemoAssets = 2000;
+
+const QString ProgramTitle = QStringLiteral("Spisarka by KEV");
+
+QStringList demoParams(const QString &file)
+{
+    return {QStringLiteral("Database=") + file, QStringLiteral("User_Name="), QStringLiteral("Password="),
+            QStringLiteral("Server="), QStringLiteral("OSAuthent=No"), QStringLiteral("DriverID=SQLite")};
+}
+
+} // namespace
+
+TTMSForm2::TTMSForm2(QWidget *parent)
+    : QMainWindow(parent), mStore(AppOptions::current().settingsFile())
+{
+    setObjectName(QStringLiteral("TMSForm2"));
+    setWindowTitle(ProgramTitle);
+    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    resize(1219, 706);
+
+    buildRibbon();
+    buildPages();
+
+    auto *bar = statusBar();
+    bar->setObjectName(QStringLiteral("AdvOfficeStatusBar1"));
+    mStatusPanel = new QLabel(bar);
+    mStatusPanel->setObjectName(QStringLiteral("AdvOfficeStatusBar1Panel1"));
+    bar->addWidget(mStatusPanel, 1);
+
+    FormCreate();
+}
+
+TTMSForm2::~TTMSForm2() = default;
+
+void TTMSForm2::buildRibbon()
+{
+    auto *central = new QWidget(this);
+    auto *column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    setCentralWidget(central);
+
+    mRibbon = new Ribbon(central);
+    mRibbon->setObjectName(QStringLiteral("AdvToolBarPager1"));
+    mRibbon->setCaption(ProgramTitle);
+    mRibbon->setPageCaption(QStringLiteral("Inwentaryzacja"));
+    column->addWidget(mRibbon);
+
+    tbLogowanie = mRibbon->addGroup(QStringLiteral("tbLogowanie"), QStringLiteral("Logowanie"));
+    LogZaloguj = tbLogowanie->addButton(QStringLiteral("LogZaloguj"), QStringLiteral("Zaloguj"), RibbonIcons::login());
+    LogWyloguj = tbLogowanie->addButton(QStringLiteral("LogWyloguj"), QStringLiteral("Wyloguj"), RibbonIcons::logout());
+
+    tbImport = mRibbon->addGroup(QStringLiteral("tbImport"), QStringLiteral("Dane"));
+    btnArkusze = tbImport->addButton(QStringLiteral("btnArkusze"), QStringLiteral("Arkusze"), RibbonIcons::sheets());
+    AdvGlowButton12 = tbImport->addButton(QStringLiteral("AdvGlowButton12"), QStringLiteral("Wydruk podkładka inw."),
+                                          RibbonIcons::print());
+    btnDodajArkuszPom = tbImport->addButton(QStringLiteral("btnDodajArkuszPom"),
+                                            QStringLiteral("Wzór 2 podkładka inw."), RibbonIcons::printPattern2());
+    AdvGlowButton13 = tbImport->addButton(QStringLiteral("AdvGlowButton13"), QStringLiteral("Wydruk arkusza inw."),
+                                          RibbonIcons::print());
+    AdvGlowButton18 = tbImport->addButton(QStringLiteral("AdvGlowButton18"), QStringLiteral("Wzór 2 arkusza inw."),
+                                          RibbonIcons::printPattern2());
+    tbImport->setGroupWidth(FullDataGroupWidth);
+
+    tbKonfiguracja = mRibbon->addGroup(QStringLiteral("tbKonfiguracja"), QStringLiteral("Konfiguracja"));
+    RibbonButton *btnKonfOgolne =
+        tbKonfiguracja->addButton(QStringLiteral("btnKonfOgolne"), QStringLiteral("Ogólne"), RibbonIcons::settings());
+    RibbonButton *AdvGlowButton11 =
+        tbKonfiguracja->addButton(QStringLiteral("AdvGlowButton11"), QStringLiteral("Wydruki"), RibbonIcons::printers());
+
+    tbPodgladWydruku = mRibbon->addGroup(QStringLiteral("tbPodgladWydruku"), QStringLiteral("Podgląd wydruku"));
+    tbPodgladWydruku->addButton(QStringLiteral("btnPodgladPodkl"), QStringLiteral("Podkładka"), RibbonIcons::preview());
+    tbPodgladWydruku->addButton(QStringLiteral("btnPodgladPodkl2"), QStringLiteral("Wzór 2 podkładki"),
+                                RibbonIcons::previewPattern2());
+    tbPodgladWydruku->addButton(QStringLiteral("btnPodgladArkusz"), QStringLiteral("Arkusz"), RibbonIcons::preview());
+    tbPodgladWydruku->addButton(QStringLiteral("btnPodgladArkusz2"), QStringLiteral("Wzór 2 arkusza"),
+                                RibbonIcons::previewPattern2());
+    tbPodgladWydruku->setGroupWidth(PreviewGroupWidth);
+
+    mRibbon->setLogo(RibbonIcons::logo(QSize(Ribbon::LogoWidth, 96), devicePixelRatioF()));
+
+    connect(LogZaloguj, &RibbonButton::clicked, this, [this] { LogZalogujClick(); });
+    connect(LogWyloguj, &RibbonButton::clicked, this, &TTMSForm2::LogWylogujClick);
+    connect(btnArkusze, &RibbonButton::clicked, this, &TTMSForm2::btnArkuszeClick);
+    connect(btnKonfOgolne, &RibbonButton::clicked, this, &TTMSForm2::btnKonfOgolneClick);
+    connect(AdvGlowButton11, &RibbonButton::clicked, this, &TTMSForm2::AdvGlowButton11Click);
+}
+
+void TTMSForm2::buildPages()
+{
+    PageControl1 = new QStackedWidget(centralWidget());
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    centralWidget()->layout()->addWidget(PageControl1);
+
+    mSheetsPage = new QWidget(PageControl1);
+    mSheetsPage->setObjectName(QStringLiteral("TabSheet1"));
+    PageControl1->addWidget(mSheetsPage);
+    mRegister = new SheetRegister(mSheetsPage, &mRights, this);
+    connect(mRegister, &SheetRegister::closeRequested, this, &QWidget::close);
+
+    mConfigPage = new ConfigPage(PageControl1);
+    mConfigPage->setStore(&mStore);
+    PageControl1->addWidget(mConfigPage);
+    connect(mConfigPage->AdvGlowButton3, &QAbstractButton::clicked, this, &TTMSForm2::AdvGlowButton3Click);
+
+    auto *loginPage = new QWidget(PageControl1);
+    PageControl1->addWidget(loginPage);
+    mLogin = new LoginPanel(loginPage);
+    connect(mLogin, &LoginPanel::loginRequested, this, &TTMSForm2::btnZalogujClick);
+
+    mPrintConfigPage = new PrintConfigPage(PageControl1);
+    PageControl1->addWidget(mPrintConfigPage);
+
+    mPreviewPage = new QWidget(PageControl1);
+    mPreviewPage->setObjectName(QStringLiteral("pgPodglad"));
+    PageControl1->addWidget(mPreviewPage);
+
+    // Shown while the start-up has stopped: no page at all.
+    mEmptyPage = new QWidget(PageControl1);
+    PageControl1->addWidget(mEmptyPage);
+    PageControl1->setCurrentWidget(mEmptyPage);
+}
+
+// ---- start-up ------------------------------------------------------------------------------
+
+void TTMSForm2::FormCreate()
+{
+    tbKonfiguracja->hide();
+    tbImport->hide();
+    tbPodgladWydruku->hide();
+
+    mStore.setReadOnly(false);
+    const AppOptions &options = AppOptions::current();
+    mDemoConnection = options.demo;
+    if (mDemoConnection || ConnectionSettings::configured(mStore)) {
+        fillConnectionFields();
+    } else if (!runFirstStartDialog()) {
+        mStore.setReadOnly(true);
+        mTerminated = true;
+        return;
+    }
+
+    SchemaInstaller installer(dm());
+    bool installing = false;
+    auto showHandledFailures = [this, &installer] {
+        for (const QString &text : installer.handledFailures())
+            messages().message(text, QString(), MessageService::Icon::Error, QMessageBox::Ok, this);
+    };
+    try {
+        connectAtStart();
+        mStore.setReadOnly(true);
+        installing = true;
+        installer.InstallSchema();
+        installing = false;
+        showHandledFailures();
+        mCompanyHeader = CompanyHeader::LoadCompanyHeader(dm());
+    } catch (const DbError &e) {
+        // What the installer got past happened before the failure and is shown first.
+        if (installing)
+            showHandledFailures();
+        messages().error(e.message(), this);
+        // Whichever step failed, the settings of this run may still be saved when it ends.
+        mStore.setReadOnly(false);
+        enterStartStopped();
+        return;
+    }
+
+    const QString title = ProgramTitle + QStringLiteral(" - ") + VersionText();
+    setWindowTitle(title);
+    mRibbon->setCaption(title);
+
+    if (!LogZalogujClick()) {
+        enterStartStopped();
+        return;
+    }
+    PageControl1->setCurrentWidget(mLogin->page());
+}
+
+bool TTMSForm2::runFirstStartDialog()
+{
+    TForm3 dialog(&mStore, this);
+    if (messages().execDialog(&dialog) != QDialog::Accepted)
+        return false;
+    mConfigPage->Edit3->setText(dialog.ComboBox1->currentText());
+    mConfigPage->Edit4->setText(dialog.sqliteChosen() ? dialog.sqliteFile() : dialog.ComboBox2->currentText());
+    mConfigPage->Edit5->setText(dialog.Edit2->text());
+    mConfigPage->Edit6->setText(dialog.Edit3->text());
+    mConfigPage->checkBox12->setChecked(dialog.RadioButton1->isChecked());
+    mStore.updateFile();
+    mStore.setReadOnly(true);
+    return true;
+}
+
+void TTMSForm2::connectAtStart()
+{
+    Tdm &data = dm();
+    if (!mDemoConnection) {
+        data.ADConnection1.disconnect();
+        BuildConnectionParams(data.ADConnection1, mStore);
+        data.ADConnection1.connect();
+        return;
+    }
+    // The demo register is made once and then kept, with whatever sheets were made on it.
+    const QString file = AppOptions::current().demoDatabaseFile();
+    QString error;
+    if (!QFileInfo::exists(file) && !DemoRegister::create(file, DemoAssets, DemoRegister::DefaultSeed, &error))
+        throw DbError(error);
+    data.connectWith(demoParams(file));
+}
+
+// The read-only connection fields of the configuration page show the connection in use: the
+// keys of section sql, or the demo file when the program runs on it.
+void TTMSForm2::fillConnectionFields()
+{
+    if (mDemoConnection) {
+        mConfigPage->Edit3->clear();
+        mConfigPage->Edit4->setText(AppOptions::current().demoDatabaseFile());
+        mConfigPage->Edit5->clear();
+        mConfigPage->Edit6->clear();
+        mConfigPage->checkBox12->setChecked(false);
+        return;
+    }
+    mConfigPage->fillConnectionFields(mStore);
+}
+
+// ---- states and navigation -----------------------------------------------------------------
+
+void TTMSForm2::enterSheets()
+{
+    tbLogowanie->show();
+    LogZaloguj->hide();
+    LogWyloguj->show();
+    tbImport->setGroupWidth(FullDataGroupWidth);
+    for (RibbonButton *button : {AdvGlowButton12, btnDodajArkuszPom, AdvGlowButton13, AdvGlowButton18})
+        button->show();
+    tbImport->show();
+    mRegister->addButton()->show();
+    tbKonfiguracja->show();
+    tbPodgladWydruku->show();
+    PageControl1->setCurrentWidget(mSheetsPage);
+    mState = State::Sheets;
+}
+
+void TTMSForm2::enterSettings(QWidget *page, State state)
+{
+    tbLogowanie->show();
+    // In a group this narrow only "Arkusze" fits; the second pattern button goes with the others
+    // so that nothing is squeezed into the remaining pixels.
+    for (RibbonButton *button : {AdvGlowButton12, btnDodajArkuszPom, AdvGlowButton13, AdvGlowButton18})
+        button->hide();
+    mRegister->addButton()->hide();
+    tbPodgladWydruku->hide();
+    tbImport->setGroupWidth(NarrowDataGroupWidth);
+    tbImport->show();
+    tbKonfiguracja->show();
+    PageControl1->setCurrentWidget(page);
+    mState = state;
+}
+
+void TTMSForm2::enterStartStopped()
+{
+    tbImport->hide();
+    tbKonfiguracja->hide();
+    tbPodgladWydruku->hide();
+    LogZaloguj->show();
+    LogWyloguj->show();
+    tbLogowanie->show();
+    PageControl1->setCurrentWidget(mEmptyPage);
+    mState = State::StartStopped;
+}
+
+void TTMSForm2::showLoginPage()
+{
+    PageControl1->setCurrentWidget(mLogin->page());
+    mState = State::LoggedOut;
+}
+
+void TTMSForm2::btnArkuszeClick() { enterSheets(); }
+
+void TTMSForm2::btnKonfOgolneClick() { enterSettings(mConfigPage, State::GeneralSettings); }
+
+void TTMSForm2::AdvGlowButton11Click() { enterSettings(mPrintConfigPage, State::PrintSettings); }
+
+void TTMSForm2::btnPowrotClick() { btnArkuszeClick(); }
+
+void TTMSForm2::showPreviewPage()
+{
+    PageControl1->setCurrentWidget(mPreviewPage);
+    mState = State::Preview;
+}
+
+void TTMSForm2::FormResize() { zmianapozycji(); }
+
+void TTMSForm2::zmianapozycji() { mLogin->centre(); }
+
+void TTMSForm2::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    FormResize();
+}
+
+// ---- login and logout ----------------------------------------------------------------------
+
+bool TTMSForm2::LogZalogujClick()
+{
+    const bool groupHidden = tbLogowanie->isHidden();
+    const bool buttonHidden = LogZaloguj->isHidden();
+    tbLogowanie->hide();
+    LogZaloguj->hide();
+    setStatus(QStringLiteral(" Pobieranie listy użytkowników ..."));
+    try {
+        mLogin->appendUsers();
+    } catch (const DbError &e) {
+        // The ribbon stays usable so that the list can be asked for again.
+        tbLogowanie->setHidden(groupHidden);
+        LogZaloguj->setHidden(buttonHidden);
+        messages().error(e.message(), this);
+        return false;
+    }
+    setStatus(QStringLiteral(" Zakończono pobieranie listy użytkowników ..."));
+    zmianapozycji();
+    mLogin->pnLogowanie->show();
+    showLoginPage();
+    return true;
+}
+
+void TTMSForm2::btnZalogujClick() { Logowanie(); }
+
+void TTMSForm2::Logowanie()
+{
+    const QString code = mLogin->code();
+    LoginPanel::Check result = LoginPanel::Check::Ambiguous;
+    UserRights rights;
+    if (!messages().guarded([&] { result = mLogin->check(&rights); }, this))
+        return;
+    switch (result) {
+    case LoginPanel::Check::Accepted:
+        mRights = rights;
+        setStatus(QStringLiteral(" Zalogowano : ") + code);
+        mLogin->setLoggedIn(true);
+        enterSheets();
+        messages().guarded([this] { mRegister->setKindFilter(0); }, this);
+        break;
+    case LoginPanel::Check::Refused:
+        messages().showMessage(QStringLiteral("Nie można zalogować użytkownika: ") + code
+                                   + QStringLiteral(" - błędne hasło."),
+                               this);
+        setStatus(QStringLiteral(" Nie można zalogować użytkownika: ") + code);
+        break;
+    case LoginPanel::Check::Ambiguous:
+        break;
+    }
+}
+
+void TTMSForm2::LogWylogujClick()
+{
+    // The list is read first: if the database cannot be reached the window stays as it was.
+    if (!messages().guarded([this] { mLogin->reloadUsersByCode(); }, this))
+        return;
+    tbKonfiguracja->hide();
+    tbImport->hide();
+    tbPodgladWydruku->hide();
+    mLogin->setLoggedIn(false);
+    tbLogowanie->hide();
+    zmianapozycji();
+    showLoginPage();
+}
+
+QString TTMSForm2::currentUserCode() const { return mLogin->code(); }
+
+void TTMSForm2::showRightsRefused() { messages().rightsRefused(this); }
+
+QString TTMSForm2::statusText() const { return mStatusPanel->text(); }
+
+void TTMSForm2::setStatus(const QString &text)
+{
+    mStatusPanel->setText(text);
+    mStatusPanel->repaint();
+}
+
+// ---- connection and settings ---------------------------------------------------------------
+
+void TTMSForm2::AdvGlowButton3Click()
+{
+    TForm3 dialog(&mStore, this);
+    dialog.ComboBox1->setEditText(mConfigPage->Edit3->text());
+    dialog.Edit2->setText(mConfigPage->Edit5->text());
+    dialog.Edit3->setText(mConfigPage->Edit6->text());
+    dialog.ComboBox2->setEditText(mConfigPage->Edit4->text());
+    if (mConfigPage->checkBox12->isChecked())
+        dialog.RadioButton1Click();
+    else
+        dialog.RadioButton2Click();
+    if (dm().ADConnection1.engine() == SqlDialect::Engine::SQLite)
+        dialog.setSqlite(true, mConfigPage->Edit4->text());
+    if (messages().execDialog(&dialog) != QDialog::Accepted)
+        return;
+
+    mConfigPage->Edit3->setText(dialog.ComboBox1->currentText());
+    mConfigPage->Edit4->setText(dialog.sqliteChosen() ? dialog.sqliteFile() : dialog.ComboBox2->currentText());
+    mConfigPage->Edit5->setText(dialog.Edit2->text());
+    mConfigPage->Edit6->setText(dialog.Edit3->text());
+    mConfigPage->checkBox12->setChecked(dialog.RadioButton1->isChecked());
+    // The new keys, and every other setting, reach the file when the window closes.
+    mStore.setReadOnly(false);
+    mDemoConnection = false;
+
+    messages().guarded(
+        [this] {
+            Tdm &data = dm();
+            data.ADConnection1.disconnect();
+            BuildConnectionParams(data.ADConnection1, mStore);
+            data.ADConnection1.connect();
+            data.ADQArkusze->close();
+            mRegister->AdvOfficeComboBox1Change();
+        },
+        this);
+}
+
+void TTMSForm2::AdvGlowButton16Click() { mStore.setReadOnly(false); }
+
+void TTMSForm2::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (mRestored)
+        return;
+    mRestored = true;
+    FormStorage::restore(this, mStore);
+    // Restoring shows the keys of section sql; the demo database is not among them.
+    if (mDemoConnection)
+        fillConnectionFields();
+}
+
+void TTMSForm2::closeEvent(QCloseEvent *event)
+{
+    FormStorage::save(this, mStore);
+    event->accept();
+}
+
+} // namespace Spisarka
