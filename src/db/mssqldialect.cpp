@@ -20,7 +20,7 @@ QString MssqlDialect::insertReturningId(const QString &insertSql, const QString 
 {
     Q_UNUSED(idColumn)
     return QStringLiteral("SET NOCOUNT ON; ") + insertSql
-        + QStringLiteral("; SELECT CAST(SCOPE_IDENTITY() AS int) AS ID");
+        + QStringLiteral("; SELECT CAST(SCOPE_IDENTITY() AS int) AS ID; SET NOCOUNT OFF");
 }
 
 void MssqlDialect::beginWriteTransaction(QSqlDatabase &db) const

@@ -1,0 +1,264 @@
+#include "sheetgenerator.h"
+
+#include "common/dberror.h"
+#include "db/datamodule.h"
+
+#include <QSqlError>
+
+namespace Spisarka {
+
+namespace {
+
+QStringList firstColumn(SqlQuery &q, const QString &sql)
+{
+    q.clearSql();
+    q.addSql(sql);
+    q.open();
+    QStringList values;
+    values.reserve(q.recordCount());
+    for (int row = 0; row < q.recordCount(); ++row)
+        values.append(q.displayText(row, 0));
+    return values;
+}
+
+// The header's text columns are not null: an empty choice is stored as an empty text.
+QString notNull(const QString &text) { return text.isNull() ? QStringLiteral("") : text; }
+
+bool readsTrwale(int kind) { return kind == 1 || kind == 3; }
+
+// The card-state conditions of cdn.Trwale, shared by the group, place and person lists.
+QString trwaleStates(const GenerationRequest &f)
+{
+    QString sql;
+    if (f.bezKartZbytych)
+        sql += QStringLiteral(" and Srt_Stan <> 2");
+    if (f.bezKartZlikwidowanych)
+        sql += QStringLiteral(" and Srt_Stan <> 1");
+    return sql;
+}
+
+// Places and persons read the assignment tables over all periods. The card join (and with it the
+// kind and the card states) applies only while a box narrows the cards; without one the lists
+// cover the cards of both cdn.Trwale kinds.
+QString assignmentListSql(const GenerationRequest &f, const char *trwaleTable, const char *trwaleColumn,
+                          const char *trwaleKey, const char *wypTable, const char *wypColumn, const char *wypKey)
+{
+    QString sql;
+    if (readsTrwale(f.kind)) {
+        sql = QStringLiteral("select distinct %1 from cdn.%2").arg(QLatin1String(trwaleColumn), QLatin1String(trwaleTable));
+        if (f.bezKartZbytych || f.bezKartZlikwidowanych)
+            sql += QStringLiteral(" inner join cdn.Trwale on Srt_SrtId = %1 and Srt_Typ = %2")
+                       .arg(QLatin1String(trwaleKey))
+                       .arg(SheetGenerator::erpCode(f.kind))
+                + trwaleStates(f);
+        return sql + QStringLiteral(" order by ") + QLatin1String(trwaleColumn);
+    }
+    sql = QStringLiteral("select distinct %1 from cdn.%2").arg(QLatin1String(wypColumn), QLatin1String(wypTable));
+    if (f.bezKartZbytych || f.bezKartZlikwidowanych || f.bezStanowZerowych) {
+        sql += QStringLiteral(" inner join cdn.Wyposazenie on %1 = Wyp_WypId").arg(QLatin1String(wypKey));
+        if (f.bezKartZbytych)
+            sql += QStringLiteral(" and Wyp_Stan <> 2");
+        if (f.bezKartZlikwidowanych)
+            sql += QStringLiteral(" and Wyp_Stan <> 1");
+        if (f.bezStanowZerowych)
+            sql += QStringLiteral(" and Wyp_Ilosc > 0");
+    }
+    return sql + QStringLiteral(" order by ") + QLatin1String(wypColumn);
+}
+
+// An assignment of the card in force on the bound day whose name (NULL read as '') is the bound
+// value. EXISTS rather than a join: several assignments in force at once must not repeat a card.
+// The open ends are bound dates too: a date written as text would depend on the server's date
+// format for datetime columns.
+QString assignmentInForce(const char *table, const char *key, const char *card, const char *prefix,
+                          const char *nameColumn, const QString &param)
+{
+    const QString p = QLatin1String(prefix);
+    return QStringLiteral(" and exists (select 1 from cdn.%1 where %2 = %3 and :dzis%6 between coalesce(%4_DataOd, :od%6)"
+                          " and coalesce(%4_DataDo, :do%6) and coalesce(%5, '') = :%6)")
+        .arg(QLatin1String(table), QLatin1String(key), QLatin1String(card), p, QLatin1String(nameColumn), param);
+}
+
+void bindAssignment(SqlQuery &q, const QString &param, const QString &value, const QDate &today)
+{
+    q.bindValue(QStringLiteral(":dzis") + param, today);
+    q.bindValue(QStringLiteral(":od") + param, QDate(1900, 1, 1));
+    q.bindValue(QStringLiteral(":do") + param, QDate(2999, 12, 31));
+    q.bindValue(QLatin1Char(':') + param, value);
+}
+
+} // namespace
+
+int SheetGenerator::erpCode(int kind)
+{
+    switch (kind) {
+    case 1: return 11;
+    case 3: return 12;
+    default: return 0;
+    }
+}
+
+QString SheetGenerator::fullNumber(int number, int year)
+{
+    return QStringLiteral("AI/%1/%2").arg(number).arg(year);
+}
+
+QStringList SheetGenerator::groups(Tdm &data, const GenerationRequest &f)
+{
+    if (!readsTrwale(f.kind))
+        return {};
+    QString sql = QStringLiteral("select distinct SrT_Grupa from cdn.Trwale");
+    if (f.bezKartZbytych || f.bezKartZlikwidowanych)
+        sql += QStringLiteral(" where 1=1  and Srt_Typ = %1").arg(erpCode(f.kind)) + trwaleStates(f);
+    sql += QStringLiteral(" order by Srt_Grupa");
+    return firstColumn(*data.ADQtmp, sql);
+}
+
+QStringList SheetGenerator::places(Tdm &data, const GenerationRequest &f)
+{
+    if (f.kind < 1 || f.kind > 3)
+        return {};
+    return firstColumn(*data.ADQtmp, assignmentListSql(f, "TrwaleMiejscaUzytkowania", "SrMU_Nazwa", "SrMU_SrtId",
+                                                       "WyposazenieMiejscaUzytkowania", "WyMU_Nazwa", "WyMU_WypId"));
+}
+
+QStringList SheetGenerator::persons(Tdm &data, const GenerationRequest &f)
+{
+    if (f.kind < 1 || f.kind > 3)
+        return {};
+    return firstColumn(*data.ADQtmp,
+                       assignmentListSql(f, "TrwaleOsobyOdpowiedzialne", "SrOO_PrcImieNazwisko", "SrOO_SrtId",
+                                         "WyposazenieOsobyOdpowiedzialne", "WyOO_PrcImieNazwisko", "WyOO_WypId"));
+}
+
+QStringList SheetGenerator::usedKindsOfInventory(Tdm &data)
+{
+    return firstColumn(*data.ADQtmp, QStringLiteral("select distinct ian_RodzajInwentaryzacji from cdn.KEVInwArkusze"
+                                                    " order by ian_RodzajInwentaryzacji"));
+}
+
+QStringList SheetGenerator::usedWaysOfConducting(Tdm &data)
+{
+    return firstColumn(*data.ADQtmp, QStringLiteral("select distinct ian_SposobPrzeprowadzenia from cdn.KEVInwArkusze"
+                                                    " order by ian_SposobPrzeprowadzenia"));
+}
+
+// One INSERT ... SELECT: a sheet of 100,000 assets is stored in one statement. Lp follows the card
+// key so that the same register always gives the same positions on both engines. An equipment
+// quantity with decimals goes into the integer columns rounded, halves away from zero.
+void SheetGenerator::prepareElements(SqlQuery &q, const GenerationRequest &r, int sheetId)
+{
+    q.clearSql();
+    q.addSql(QStringLiteral("insert into cdn.KEVInwArkuszeElem(aie_ainId, aie_Lp, aie_itemId, aie_IloscWgSpisu,"
+                            " aie_IloscBiezaca, aie_Roznica)"));
+    const QString place = QStringLiteral("miejsce"), person = QStringLiteral("osoba");
+    if (readsTrwale(r.kind)) {
+        const int code = erpCode(r.kind);
+        q.addSql(QStringLiteral("select %1, row_number() over (order by srt_srtId), srt_srtId, 0, 1, -1").arg(sheetId));
+        q.addSql(QStringLiteral("from cdn.Trwale where srt_Typ = %1").arg(code));
+        if (!r.group.isEmpty()) {
+            q.addSql(QStringLiteral(" and exists (select 1 from cdn.Grupy where gru_Typ = %1 and gru_Nazwa = srt_Grupa"
+                                    " and gru_Nazwa = :grupa)")
+                         .arg(code));
+            q.bindValue(QStringLiteral(":grupa"), r.group);
+        }
+        if (!r.place.isEmpty())
+            q.addSql(assignmentInForce("TrwaleMiejscaUzytkowania", "srMU_srtId", "srt_srtId", "srMU", "srMU_Nazwa", place));
+        if (!r.person.isEmpty())
+            q.addSql(assignmentInForce("TrwaleOsobyOdpowiedzialne", "srOO_srtId", "srt_srtId", "srOO",
+                                       "srOO_PrcImieNazwisko", person));
+        if (r.bezKartZbytych)
+            q.addSql(QStringLiteral(" and SrT_Stan <> 2"));
+        if (r.bezKartZlikwidowanych)
+            q.addSql(QStringLiteral(" and SrT_Stan <> 1"));
+    } else {
+        q.addSql(QStringLiteral("select %1, row_number() over (order by wyp_wypId), wyp_wypId, 0,"
+                                " cast(round(wyp_Ilosc, 0) as int), -cast(round(wyp_Ilosc, 0) as int)")
+                     .arg(sheetId));
+        q.addSql(QStringLiteral("from cdn.Wyposazenie where 1=1"));
+        if (!r.place.isEmpty())
+            q.addSql(assignmentInForce("WyposazenieMiejscaUzytkowania", "wyMU_wypId", "wyp_wypId", "wyMU", "wyMU_Nazwa",
+                                       place));
+        if (!r.person.isEmpty())
+            q.addSql(assignmentInForce("WyposazenieOsobyOdpowiedzialne", "wyOO_wypId", "wyp_wypId", "wyOO",
+                                       "WyOO_PrcImieNazwisko", person));
+        if (r.bezStanowZerowych)
+            q.addSql(QStringLiteral(" and wyp_Ilosc > 0"));
+        if (r.bezKartZbytych)
+            q.addSql(QStringLiteral(" and wyp_Stan <> 2"));
+        if (r.bezKartZlikwidowanych)
+            q.addSql(QStringLiteral(" and wyp_Stan <> 1"));
+    }
+    if (!r.place.isEmpty())
+        bindAssignment(q, place, r.place, r.today);
+    if (!r.person.isEmpty())
+        bindAssignment(q, person, r.person, r.today);
+}
+
+GeneratedSheet SheetGenerator::generate(Tdm &data, const GenerationRequest &request)
+{
+    const QString notStored = QStringLiteral("Nie zapisano arkusza: ");
+    if (request.kind < 1 || request.kind > 3)
+        throw DbError(notStored + QStringLiteral("nie wybrano typu arkusza."));
+    QSqlDatabase db;
+    try {
+        data.ADConnection1.ensureConnected();
+        db = data.ADConnection1.database();
+    } catch (const DbError &e) {
+        throw DbError(notStored + e.message());
+    }
+
+    GeneratedSheet sheet;
+    sheet.year = request.today.year();
+    // The write lock is taken before the highest number is read: two generations at the same
+    // moment queue up here instead of drawing the same number.
+    data.dialect().beginWriteTransaction(db);
+    try {
+        SqlQuery &q = *data.ADQtmp;
+        q.clearSql();
+        q.addSql(QStringLiteral("select coalesce(max(ian_NumerNr), 0) + 1 as nr from cdn.KEVInwArkusze%1 where ian_Rok = %2")
+                     .arg(data.dialect().lockingReadHint())
+                     .arg(sheet.year));
+        q.open();
+        sheet.number = q.asInteger(QStringLiteral("nr"));
+
+        q.clearSql();
+        q.addSql(data.dialect().insertReturningId(
+            QStringLiteral("insert into cdn.KEVInwArkusze(ian_Typ, ian_Rok, ian_numerNr, ian_NumerPelny, ian_Status,"
+                           " ian_DataWyst, ian_RodzajInwentaryzacji, ian_SposobPrzeprowadzenia, ian_MiejsceUzytkowania,"
+                           " ian_OsobaOdpowiedzialna) values (%1, %2, %3, :numerPelny, 1, :dataWyst, :rodzaj, :sposob,"
+                           " :miejsce, :osoba)")
+                .arg(request.kind)
+                .arg(sheet.year)
+                .arg(sheet.number),
+            QStringLiteral("ian_ianId")));
+        q.bindValue(QStringLiteral(":numerPelny"), fullNumber(sheet.number, sheet.year));
+        q.bindValue(QStringLiteral(":dataWyst"), request.today);
+        q.bindValue(QStringLiteral(":rodzaj"), notNull(request.rodzajInwentaryzacji));
+        q.bindValue(QStringLiteral(":sposob"), notNull(request.sposobPrzeprowadzenia));
+        q.bindValue(QStringLiteral(":miejsce"), notNull(request.placeText));
+        q.bindValue(QStringLiteral(":osoba"), notNull(request.personText));
+        q.open();
+        sheet.id = q.asInteger(QStringLiteral("ID"));
+        q.close();
+
+        SqlQuery &elements = *data.ADQtemp2;
+        prepareElements(elements, request, sheet.id);
+        elements.execSql();
+        elements.clearSql();
+
+        if (!db.commit()) {
+            const QSqlError e = db.lastError();
+            throw DbError(e.databaseText().isEmpty() ? e.text() : e.databaseText());
+        }
+    } catch (const DbError &e) {
+        db.rollback();
+        throw DbError(notStored + e.message());
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+    return sheet;
+}
+
+} // namespace Spisarka

@@ -1,0 +1,52 @@
+#pragma once
+#include "sheets/generationrequest.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QPushButton;
+
+namespace Spisarka {
+
+// The generation dialog (caption "Generowanie nowego arkusza"): the asset kind of a new sheet and
+// the filters that narrow its assets. It only collects the choice; the caller generates.
+class TfrmDodajPozycje : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmDodajPozycje(QWidget *parent = nullptr);
+
+    void FormCreate();
+    void cbTypChange();
+    void chbBezStanowZerowychClick();
+    void AdvGlowButton1Click();
+    void AdvGlowButton2Click();
+    // Refills the filter lists for the chosen kind and card-state boxes. Throws DbError.
+    void RefreshFilters();
+
+    // The choice as it stands: group, place and person empty when "<wszystkie>" is chosen.
+    GenerationRequest request() const;
+
+    QComboBox *cbTyp;
+    QFrame *AdvPanel5;
+    QComboBox *cmbGrupy;
+    QComboBox *cmbMiejsca;
+    QComboBox *cmbOsoba;
+    QComboBox *cmbRodzajInw;
+    QComboBox *cmbSposobPrzepr;
+    QCheckBox *chbBezStanowZerowych;
+    QCheckBox *chbBezKartZbytych;
+    QCheckBox *chbBezKartZlikwidowanych;
+    QPushButton *AdvGlowButton1;
+    QPushButton *AdvGlowButton2;
+
+private:
+    void warnAndFocus(const QString &text, const QString &caption, QWidget *control);
+
+    QLabel *mGroupLabel;
+};
+
+} // namespace Spisarka

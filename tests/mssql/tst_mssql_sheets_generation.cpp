@@ -1,0 +1,337 @@
+#include "common/dberror.h"
+#include "db/datamodule.h"
+#include "db/schemainstaller.h"
+#include "sheets/sheetgenerator.h"
+#include "widgets/messageservice.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTest>
+#include <algorithm>
+#include <latch>
+#include <memory>
+#include <thread>
+
+using namespace Spisarka;
+using namespace Qt::StringLiterals;
+
+// The generation statements against a real SQL Server, opt-in: SPISARKA_TEST_MSSQL holds an ODBC
+// connection string to a scratch database. The ERP tables the generation reads are created in the
+// schema cdn when absent (and dropped again at the end); their rows and the program's sheets are
+// replaced by every test.
+namespace {
+
+struct ErpTable
+{
+    const char *name;
+    const char *columns;
+};
+
+// Texts in the Polish code page, as in the ERP's own database.
+const ErpTable ErpTables[] = {
+    {"Grupy", "gru_GruId int identity primary key, gru_Typ smallint not null,"
+              " gru_Nazwa varchar(100) collate Polish_CI_AS not null"},
+    {"Trwale", "srt_srtId int primary key, srt_Typ smallint not null, srt_NrInwent varchar(40) collate Polish_CI_AS"
+               " not null, srt_Nazwa varchar(255) collate Polish_CI_AS not null, srt_Grupa varchar(100) collate"
+               " Polish_CI_AS null, SrT_Stan smallint not null default 0"},
+    {"TrwaleOsobyOdpowiedzialne", "srOO_srOOId int identity primary key, srOO_srtId int not null,"
+                                  " srOO_PrcImieNazwisko varchar(100) collate Polish_CI_AS null,"
+                                  " srOO_DataOd datetime null, srOO_DataDo datetime null"},
+    {"TrwaleMiejscaUzytkowania", "srMU_srMUId int identity primary key, srMU_srtId int not null,"
+                                 " srMU_Nazwa varchar(100) collate Polish_CI_AS null, srMU_DataOd datetime null,"
+                                 " srMU_DataDo datetime null"},
+    {"Wyposazenie", "wyp_wypId int primary key, wyp_NrInwent varchar(40) collate Polish_CI_AS not null,"
+                    " wyp_Nazwa varchar(255) collate Polish_CI_AS not null, wyp_JednostkaMiary varchar(20) null,"
+                    " wyp_Ilosc decimal(18,4) not null default 0, wyp_Stan smallint not null default 0"},
+    {"WyposazenieOsobyOdpowiedzialne", "wyOO_wyOOId int identity primary key, wyOO_wypId int not null,"
+                                       " WyOO_PrcImieNazwisko varchar(100) collate Polish_CI_AS null,"
+                                       " wyOO_DataOd datetime null, wyOO_DataDo datetime null"},
+    {"WyposazenieMiejscaUzytkowania", "wyMU_wyMUId int identity primary key, wyMU_wypId int not null,"
+                                      " wyMU_Nazwa varchar(100) collate Polish_CI_AS null, wyMU_DataOd datetime null,"
+                                      " wyMU_DataDo datetime null"},
+};
+
+// The same small register as the embedded-engine tests use; "today" is 2026-06-15.
+const QStringList RegisterRows = {
+    u"insert into cdn.Trwale(srt_srtId, srt_Typ, srt_NrInwent, srt_Nazwa, srt_Grupa, SrT_Stan) values"
+    " (1, 11, 'ST/1', 'Hala', 'Budynki', 0), (2, 11, 'ST/2', 'Tokarka', 'Maszyny', 2),"
+    " (3, 11, 'ST/3', 'Frezarka', 'Maszyny', 1), (4, 12, 'WNP/1', 'Licencja', 'Licencje', 0),"
+    " (5, 12, 'WNP/2', 'Program', 'Licencje', 2), (6, 11, 'ST/6', 'Biurowiec', 'Budynki', 0)"_s,
+    u"insert into cdn.Grupy(gru_Typ, gru_Nazwa) values (11, 'Budynki'), (11, 'Budynki'), (11, 'Maszyny'),"
+    " (12, 'Licencje')"_s,
+    u"insert into cdn.TrwaleMiejscaUzytkowania(srMU_srtId, srMU_Nazwa, srMU_DataOd, srMU_DataDo) values"
+    " (1, 'Hala A', null, null), (1, 'Biuro', '20100101', '20151231'), (2, 'Magazyn', null, null),"
+    " (6, 'Hala A', '20200101', null), (6, 'Biuro', '20210101', null), (4, 'Serwerownia', null, null)"_s,
+    u"insert into cdn.TrwaleOsobyOdpowiedzialne(srOO_srtId, srOO_PrcImieNazwisko, srOO_DataOd, srOO_DataDo) values"
+    " (1, 'Jan Kowalski', null, '20201231'), (1, 'Anna Nowak', '20210101', null), (6, 'Anna Nowak', null, null),"
+    " (6, N'Piotr Wiśniewski', '20260615', '20260615'), (3, N'Ewa Zielińska', null, null)"_s,
+    u"insert into cdn.Wyposazenie(wyp_wypId, wyp_NrInwent, wyp_Nazwa, wyp_JednostkaMiary, wyp_Ilosc, wyp_Stan) values"
+    " (1, 'W/1', N'Krzesło', 'szt', 2.5, 0), (2, 'W/2', 'Kabel', 'm', 0, 0), (3, 'W/3', 'Biurko', 'szt', 1, 2),"
+    " (4, 'W/4', 'Farba', 'l', 1.25, 0), (5, 'W/5', N'Regał', 'szt', 3.5, 1)"_s,
+    u"insert into cdn.WyposazenieMiejscaUzytkowania(wyMU_wypId, wyMU_Nazwa, wyMU_DataOd, wyMU_DataDo) values"
+    " (1, 'Biuro', null, null), (2, 'Magazyn', null, null), (3, 'Hala A', null, null), (5, 'Piwnica', null, null)"_s,
+    u"insert into cdn.WyposazenieOsobyOdpowiedzialne(wyOO_wypId, WyOO_PrcImieNazwisko, wyOO_DataOd, wyOO_DataDo)"
+    " values (1, 'Anna Nowak', null, null), (4, 'Jan Kowalski', '20270101', null), (5, N'Ewa Zielińska', null, null)"_s,
+};
+
+const QDate Today(2026, 6, 15);
+
+} // namespace
+
+using Elements = QList<QPair<int, int>>; // itemId, book quantity, in Lp order
+
+class TestMssqlSheetsGeneration : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void filterLists();
+    void elements_data();
+    void elements();
+    void numbersRunPerYearOverAllKinds();
+    void concurrentGenerationsDrawDifferentNumbers();
+    void failedElementsStoreNothing();
+
+private:
+    void exec(const QString &sql) const;
+    QList<QVariantList> rows(const QString &sql) const;
+    int count(const QString &sql) const { return rows(sql).value(0).value(0).toInt(); }
+    static GenerationRequest request(int kind, bool boxes = true, QDate today = Today);
+
+    std::unique_ptr<Tdm> mDm;
+    QString mConnectionString;
+    QStringList mCreatedTables;
+};
+
+void TestMssqlSheetsGeneration::exec(const QString &sql) const
+{
+    QSqlQuery q(mDm->ADConnection1.database());
+    if (!q.exec(sql))
+        throw DbError(q.lastError().text() + u"\n"_s + sql);
+}
+
+QList<QVariantList> TestMssqlSheetsGeneration::rows(const QString &sql) const
+{
+    QSqlQuery q(mDm->ADConnection1.database());
+    q.setForwardOnly(true);
+    if (!q.exec(sql))
+        throw DbError(q.lastError().text() + u"\n"_s + sql);
+    QList<QVariantList> out;
+    while (q.next()) {
+        QVariantList row;
+        for (int i = 0; i < q.record().count(); ++i)
+            row.append(q.value(i));
+        out.append(row);
+    }
+    return out;
+}
+
+GenerationRequest TestMssqlSheetsGeneration::request(int kind, bool boxes, QDate today)
+{
+    GenerationRequest r;
+    r.kind = kind;
+    r.placeText = r.personText = u"<wszystkie>"_s;
+    r.bezStanowZerowych = r.bezKartZbytych = r.bezKartZlikwidowanych = boxes;
+    r.today = today;
+    return r;
+}
+
+void TestMssqlSheetsGeneration::initTestCase()
+{
+    mConnectionString = qEnvironmentVariable("SPISARKA_TEST_MSSQL");
+    if (mConnectionString.isEmpty())
+        QSKIP("SPISARKA_TEST_MSSQL is not set: SQL Server tests skipped");
+    MessageService::instance().setScripted(true);
+    mDm = std::make_unique<Tdm>();
+    try {
+        mDm->connectWith({u"ConnectionString="_s + mConnectionString, u"DriverID=MSSQL"_s});
+        exec(u"IF SCHEMA_ID('cdn') IS NULL EXEC('CREATE SCHEMA cdn')"_s);
+        SchemaInstaller(*mDm).InstallSchema();
+        for (const ErpTable &t : ErpTables) {
+            const QString name = QLatin1String(t.name);
+            if (count(u"select count(*) from sys.tables where schema_id = SCHEMA_ID('cdn') and name = '%1'"_s.arg(name)))
+                continue;
+            exec(u"create table cdn.%1 (%2)"_s.arg(name, QLatin1String(t.columns)));
+            mCreatedTables.prepend(name);
+        }
+    } catch (const DbError &e) {
+        QFAIL(qPrintable(e.message()));
+    }
+}
+
+void TestMssqlSheetsGeneration::cleanupTestCase()
+{
+    if (!mDm)
+        return;
+    try {
+        exec(u"delete from cdn.KEVInwArkusze"_s);
+        for (const QString &name : std::as_const(mCreatedTables))
+            exec(u"drop table cdn."_s + name);
+    } catch (const DbError &e) {
+        qWarning("%s", qPrintable(e.message()));
+    }
+}
+
+void TestMssqlSheetsGeneration::init()
+{
+    try {
+        exec(u"IF OBJECT_ID('cdn.tst_awaria', 'TR') IS NOT NULL DROP TRIGGER cdn.tst_awaria"_s);
+        exec(u"delete from cdn.KEVInwArkuszePomElem; delete from cdn.KEVInwArkuszePom; delete from cdn.KEVInwArkusze"_s);
+        for (const ErpTable &t : ErpTables)
+            exec(u"delete from cdn."_s + QLatin1String(t.name));
+        for (const QString &sql : RegisterRows)
+            exec(sql);
+    } catch (const DbError &e) {
+        QFAIL(qPrintable(e.message()));
+    }
+}
+
+void TestMssqlSheetsGeneration::filterLists()
+{
+    Tdm &data = *mDm;
+    QCOMPARE(SheetGenerator::groups(data, request(1)), QStringList{u"Budynki"_s});
+    QCOMPARE(SheetGenerator::groups(data, request(3, false)),
+             (QStringList{u"Budynki"_s, u"Licencje"_s, u"Maszyny"_s}));
+    QCOMPARE(SheetGenerator::places(data, request(1)), (QStringList{u"Biuro"_s, u"Hala A"_s}));
+    QCOMPARE(SheetGenerator::places(data, request(2, false)),
+             (QStringList{u"Biuro"_s, u"Hala A"_s, u"Magazyn"_s, u"Piwnica"_s}));
+    QCOMPARE(SheetGenerator::persons(data, request(1)),
+             (QStringList{u"Anna Nowak"_s, u"Jan Kowalski"_s, u"Piotr Wiśniewski"_s}));
+    QCOMPARE(SheetGenerator::persons(data, request(2)), (QStringList{u"Anna Nowak"_s, u"Jan Kowalski"_s}));
+    exec(u"insert into cdn.KEVInwArkusze(ian_Typ, ian_Rok, ian_numerNr, ian_NumerPelny, ian_Status, ian_DataWyst,"
+         " ian_RodzajInwentaryzacji) values (1, 2026, 1, 'AI/1/2026', 1, '20260102', 'Roczna')"_s);
+    QCOMPARE(SheetGenerator::usedKindsOfInventory(data), QStringList{u"Roczna"_s});
+}
+
+void TestMssqlSheetsGeneration::elements_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("boxes");
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QString>("place");
+    QTest::addColumn<QString>("person");
+    QTest::addColumn<Elements>("expected");
+
+    QTest::newRow("fixed assets") << 1 << true << QString() << QString() << QString() << Elements{{1, 1}, {6, 1}};
+    QTest::newRow("fixed assets, all cards") << 1 << false << QString() << QString() << QString()
+                                             << Elements{{1, 1}, {2, 1}, {3, 1}, {6, 1}};
+    QTest::newRow("group named twice") << 1 << true << u"Budynki"_s << QString() << QString()
+                                       << Elements{{1, 1}, {6, 1}};
+    QTest::newRow("place ended for one card") << 1 << true << QString() << u"Biuro"_s << QString() << Elements{{6, 1}};
+    QTest::newRow("person in force for today only") << 1 << true << QString() << QString() << u"Piotr Wiśniewski"_s
+                                                    << Elements{{6, 1}};
+    QTest::newRow("intangibles") << 3 << true << QString() << QString() << QString() << Elements{{4, 1}};
+    QTest::newRow("equipment") << 2 << true << QString() << QString() << QString() << Elements{{1, 3}, {4, 1}};
+    QTest::newRow("equipment, all cards") << 2 << false << QString() << QString() << QString()
+                                          << Elements{{1, 3}, {2, 0}, {3, 1}, {4, 1}, {5, 4}};
+    QTest::newRow("equipment, person from next year") << 2 << false << QString() << QString() << u"Jan Kowalski"_s
+                                                      << Elements{};
+}
+
+void TestMssqlSheetsGeneration::elements()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, boxes);
+    QFETCH(QString, group);
+    QFETCH(QString, place);
+    QFETCH(QString, person);
+    QFETCH(Elements, expected);
+
+    GenerationRequest r = request(kind, boxes);
+    r.group = group;
+    r.place = place;
+    r.person = person;
+    const GeneratedSheet sheet = SheetGenerator::generate(*mDm, r);
+    const QList<QVariantList> stored =
+        rows(u"select aie_Lp, aie_itemId, aie_IloscWgSpisu, aie_IloscBiezaca, aie_Roznica from cdn.KEVInwArkuszeElem"
+             " where aie_ainId = %1 order by aie_Lp"_s.arg(sheet.id));
+    Elements actual;
+    for (int i = 0; i < stored.size(); ++i) {
+        QCOMPARE(stored[i][0].toInt(), i + 1);
+        QCOMPARE(stored[i][2].toInt(), 0);
+        QCOMPARE(stored[i][4].toInt(), -stored[i][3].toInt());
+        actual.append({stored[i][1].toInt(), stored[i][3].toInt()});
+    }
+    QCOMPARE(actual, expected);
+    QCOMPARE(rows(u"select ian_Typ, ian_Status, convert(varchar(10), ian_DataWyst, 120), ian_MiejsceUzytkowania"
+                  " from cdn.KEVInwArkusze where ian_ianId = %1"_s.arg(sheet.id))
+                 .value(0),
+             (QVariantList{kind, 1, u"2026-06-15"_s, u"<wszystkie>"_s}));
+}
+
+void TestMssqlSheetsGeneration::numbersRunPerYearOverAllKinds()
+{
+    auto generate = [this](int kind, int year) {
+        const GeneratedSheet s = SheetGenerator::generate(*mDm, request(kind, true, QDate(year, 3, 1)));
+        return rows(u"select ian_NumerPelny from cdn.KEVInwArkusze where ian_ianId = %1"_s.arg(s.id))
+            .value(0)
+            .value(0)
+            .toString();
+    };
+    QCOMPARE(generate(1, 2026), u"AI/1/2026"_s);
+    QCOMPARE(generate(2, 2026), u"AI/2/2026"_s);
+    exec(u"insert into cdn.KEVInwArkusze(ian_Typ, ian_Rok, ian_numerNr, ian_NumerPelny, ian_Status, ian_DataWyst)"
+         " values (3, 2025, 40, 'AI/40/2026', 0, '20260102')"_s);
+    QCOMPARE(generate(3, 2026), u"AI/3/2026"_s);
+    QCOMPARE(generate(1, 2025), u"AI/41/2025"_s);
+    QCOMPARE(generate(2, 2027), u"AI/1/2027"_s);
+}
+
+void TestMssqlSheetsGeneration::concurrentGenerationsDrawDifferentNumbers()
+{
+    constexpr int Threads = 3, PerThread = 4;
+    std::latch start(Threads);
+    QList<int> numbers[Threads];
+    QString errors[Threads];
+    std::vector<std::thread> threads;
+    for (int t = 0; t < Threads; ++t) {
+        threads.emplace_back([&, t] {
+            try {
+                Tdm data;
+                data.connectWith({u"ConnectionString="_s + mConnectionString, u"DriverID=MSSQL"_s});
+                start.arrive_and_wait();
+                for (int i = 0; i < PerThread; ++i)
+                    numbers[t].append(SheetGenerator::generate(data, request(1 + t % 3)).number);
+            } catch (const DbError &e) {
+                errors[t] = e.message();
+            }
+        });
+    }
+    for (std::thread &t : threads)
+        t.join();
+    QList<int> all;
+    for (int t = 0; t < Threads; ++t) {
+        QVERIFY2(errors[t].isEmpty(), qPrintable(errors[t]));
+        all += numbers[t];
+    }
+    std::sort(all.begin(), all.end());
+    QList<int> expected;
+    for (int n = 1; n <= Threads * PerThread; ++n)
+        expected.append(n);
+    QCOMPARE(all, expected);
+}
+
+void TestMssqlSheetsGeneration::failedElementsStoreNothing()
+{
+    exec(u"create trigger cdn.tst_awaria on cdn.KEVInwArkuszeElem after insert as"
+         " raiserror('awaria zapisu pozycji', 16, 1)"_s);
+    try {
+        SheetGenerator::generate(*mDm, request(1));
+        QFAIL("the generation did not fail");
+    } catch (const DbError &e) {
+        QVERIFY2(e.message().startsWith(u"Nie zapisano arkusza: "_s), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(u"awaria zapisu pozycji"_s), qPrintable(e.message()));
+    }
+    exec(u"drop trigger cdn.tst_awaria"_s);
+    QCOMPARE(count(u"select count(*) from cdn.KEVInwArkusze"_s), 0);
+    QCOMPARE(count(u"select count(*) from cdn.KEVInwArkuszeElem"_s), 0);
+    QCOMPARE(SheetGenerator::generate(*mDm, request(1)).number, 1);
+}
+
+QTEST_MAIN(TestMssqlSheetsGeneration)
+#include "tst_mssql_sheets_generation.moc"
