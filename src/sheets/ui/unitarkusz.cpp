@@ -1,16 +1,446 @@
 #include "unitarkusz.h"
 
+#include "common/dberror.h"
+#include "db/datamodule.h"
+#include "sheets/sheeteditorsql.h"
+#include "sheets/sheetgenerator.h"
+#include "sheets/ui/dodajpozycje.h"
+#include "sheets/ui/items.h"
+#include "widgets/controlfinder.h"
+#include "widgets/dbgrid.h"
+#include "widgets/gridexport.h"
+#include "widgets/messageservice.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QSpinBox>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QToolButton>
+#include <QVBoxLayout>
+
 namespace Spisarka {
+
+namespace {
+
+const QString EditCaption = QStringLiteral("Edycja arkusza inwentaryzacyjnego o numerze ");
+const QString AddCaption = QStringLiteral("Dodawanie nowego arkusza inwentaryzacyjnego o numerze ");
+
+// Counted quantities are whole numbers of pieces: the editor takes nothing else.
+class CountDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
+    {
+        auto *spin = new QSpinBox(parent);
+        spin->setRange(0, 999999999);
+        spin->setFrame(false);
+        spin->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        spin->setButtonSymbols(QAbstractSpinBox::NoButtons);
+        return spin;
+    }
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        static_cast<QSpinBox *>(editor)->setValue(index.data(Qt::EditRole).toInt());
+    }
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        auto *spin = static_cast<QSpinBox *>(editor);
+        spin->interpretText();
+        if (spin->value() != index.data(Qt::EditRole).toInt())
+            model->setData(index, spin->value(), Qt::EditRole);
+    }
+};
+
+enum class Picture { Add, Remove, Sheet };
+
+// The few pictures the standard style lacks, painted so the program ships no image files.
+QIcon paintedIcon(Picture picture)
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    switch (picture) {
+    case Picture::Add:
+    case Picture::Remove: {
+        const QColor colour = picture == Picture::Add ? QColor(0x2e, 0x8b, 0x3a) : QColor(0xc0, 0x39, 0x2b);
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        p.drawRoundedRect(QRectF(4, 13, 24, 6), 2, 2);
+        if (picture == Picture::Add)
+            p.drawRoundedRect(QRectF(13, 4, 6, 24), 2, 2);
+        break;
+    }
+    case Picture::Sheet:
+        p.setPen(QPen(QColor(0x1d, 0x6f, 0x42), 2));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(5, 4, 22, 24));
+        p.setPen(QPen(QColor(0x1d, 0x6f, 0x42), 1.5));
+        for (int y = 10; y < 28; y += 6)
+            p.drawLine(QPointF(5, y), QPointF(27, y));
+        p.drawLine(QPointF(13, 4), QPointF(13, 28));
+        break;
+    }
+    return QIcon(pixmap);
+}
+
+QToolButton *iconButton(QWidget *parent, const char *name, const QIcon &icon, const QString &hint)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(QLatin1String(name));
+    b->setIcon(icon);
+    b->setIconSize(QSize(28, 28));
+    b->setMinimumSize(48, 44);
+    b->setToolTip(hint);
+    return b;
+}
+
+// An editable combo box showing a text that need not be among its items.
+void showText(QComboBox *combo, const QString &text)
+{
+    combo->setCurrentIndex(combo->findText(text));
+    combo->setEditText(text);
+}
+
+} // namespace
 
 TfrmArkusz::TfrmArkusz(QWidget *owner) : QDialog(owner)
 {
     setObjectName(QStringLiteral("frmArkusz"));
     setWindowTitle(QStringLiteral("Arkusz inwentaryzacyjny"));
+    resize(1100, 700);
+    auto *layout = new QVBoxLayout(this);
+    buildHeader(layout);
+    auto *body = new QHBoxLayout;
+    buildGrid();
+    body->addWidget(cxGrid1, 1);
+    buildButtons();
+    auto *column = new QVBoxLayout;
+    for (QToolButton *b : {AdvGlowButton4, AdvGlowButton1, AdvGlowButton3, AdvGlowButton2, AdvGlowButton5})
+        column->addWidget(b);
+    column->addStretch();
+    column->addWidget(btnEksportXLS);
+    body->addLayout(column);
+    layout->addLayout(body, 1);
+
+    connect(cxDateEdit1, &QDateEdit::dateChanged, this,
+            [this] { messages().guarded([this] { cxDateEdit1PropertiesChange(); }, this); });
+    connect(AdvGlowButton4, &QToolButton::clicked, this, &TfrmArkusz::AdvGlowButton4Click);
+    connect(AdvGlowButton1, &QToolButton::clicked, this, &TfrmArkusz::AdvGlowButton1Click);
+    connect(AdvGlowButton3, &QToolButton::clicked, this, &TfrmArkusz::AdvGlowButton3Click);
+    connect(AdvGlowButton2, &QToolButton::clicked, this, &TfrmArkusz::AdvGlowButton2Click);
+    connect(AdvGlowButton5, &QToolButton::clicked, this, &TfrmArkusz::AdvGlowButton5Click);
+    connect(btnEksportXLS, &QToolButton::clicked, this, &TfrmArkusz::btnEksportXLSClick);
+}
+
+void TfrmArkusz::buildHeader(QBoxLayout *layout)
+{
+    auto *grid = new QGridLayout;
+    layout->addLayout(grid);
+    const auto named = [](QWidget *w, const char *name) {
+        w->setObjectName(QLatin1String(name));
+        return w;
+    };
+
+    auto *number = new QHBoxLayout;
+    cxTextEdit1 = new QLineEdit(QStringLiteral("AI"), this);
+    named(cxTextEdit1, "cxTextEdit1")->setEnabled(false);
+    cxTextEdit1->setMaximumWidth(40);
+    cxSpinEdit1 = new QSpinBox(this);
+    named(cxSpinEdit1, "cxSpinEdit1");
+    cxSpinEdit1->setRange(0, 999999999);
+    cxSpinEdit1->setMinimumWidth(90);
+    cxTextEdit2 = new QLineEdit(this);
+    named(cxTextEdit2, "cxTextEdit2")->setEnabled(false);
+    cxTextEdit2->setMaximumWidth(60);
+    number->addWidget(cxTextEdit1);
+    number->addWidget(cxSpinEdit1);
+    number->addWidget(cxTextEdit2);
+    number->addStretch();
+    Label3 = new QLabel(this);
+    named(Label3, "Label3");
+    chbBufor = new QCheckBox(QStringLiteral("Bufor"), this);
+    named(chbBufor, "chbBufor");
+
+    cxDateEdit1 = new QDateEdit(this);
+    named(cxDateEdit1, "cxDateEdit1");
+    cxDateEdit1->setCalendarPopup(true);
+    cxDateEdit1->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+
+    const auto combo = [this, &named](const char *name) {
+        auto *c = new QComboBox(this);
+        named(c, name);
+        c->setEditable(true);
+        c->setInsertPolicy(QComboBox::NoInsert);
+        c->setMinimumContentsLength(40);
+        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        return c;
+    };
+    cmbRodzajInw = combo("cmbRodzajInw");
+    cmbSposobPrzepr = combo("cmbSposobPrzepr");
+    cmbOsobaOdpowiedzialna = combo("cmbOsobaOdpowiedzialna");
+
+    grid->addWidget(new QLabel(QStringLiteral("Numer:"), this), 0, 0);
+    grid->addLayout(number, 0, 1);
+    grid->addWidget(Label3, 0, 2);
+    grid->addWidget(chbBufor, 0, 4, Qt::AlignRight);
+    grid->addWidget(new QLabel(QStringLiteral("Data wystawienia:"), this), 1, 0);
+    grid->addWidget(cxDateEdit1, 1, 1, Qt::AlignLeft);
+    grid->addWidget(new QLabel(QStringLiteral("Rodzaj inwentaryzacji"), this), 2, 0);
+    grid->addWidget(cmbRodzajInw, 2, 1, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Sposób przeprowadzenia"), this), 3, 0);
+    grid->addWidget(cmbSposobPrzepr, 3, 1, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Osoba odpowiedzialna"), this), 4, 0);
+    grid->addWidget(cmbOsobaOdpowiedzialna, 4, 1, 1, 2);
+    grid->setColumnStretch(3, 1);
+}
+
+void TfrmArkusz::buildGrid()
+{
+    cxGrid1 = new DbGrid(dm().ADQElem, this);
+    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
+    const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
+    const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
+    // Only the counted quantity is ever editable, and only once the grid is made editable.
+    cxGrid1->setColumns({{QStringLiteral("aie_Lp"), QStringLiteral("Lp"), left},
+                         {QStringLiteral("srt_NrInwent"), QStringLiteral("Numer inwentarzowy"), left},
+                         {QStringLiteral("srt_Nazwa"), QStringLiteral("Nazwa"), left},
+                         {QStringLiteral("aie_IloscWgSpisu"), QStringLiteral("Ilość wg spisu"), right, true},
+                         {QStringLiteral("aie_IloscBiezaca"), QStringLiteral("Stan bieżący"), right},
+                         {QStringLiteral("aie_Roznica"), QStringLiteral("Różnica"), right},
+                         {QStringLiteral("jm"), QStringLiteral("Jm"), left}});
+    cxGrid1->setItemDelegateForColumn(colSpis, new CountDelegate(cxGrid1));
+    cxGrid1->setEditable(false);
+}
+
+// Tool buttons, not push buttons: Enter that ends a typed quantity must not press "save".
+void TfrmArkusz::buildButtons()
+{
+    QStyle *s = style();
+    AdvGlowButton4 = iconButton(this, "AdvGlowButton4", s->standardIcon(QStyle::SP_DialogSaveButton),
+                                QStringLiteral("Zapisz"));
+    AdvGlowButton1 = iconButton(this, "AdvGlowButton1", s->standardIcon(QStyle::SP_DialogCloseButton),
+                                QStringLiteral("Zamknij"));
+    AdvGlowButton3 = iconButton(this, "AdvGlowButton3", paintedIcon(Picture::Add), QStringLiteral("Dodaj pozycję"));
+    AdvGlowButton2 = iconButton(this, "AdvGlowButton2", paintedIcon(Picture::Remove), QStringLiteral("Usuń pozycję"));
+    AdvGlowButton5 = iconButton(this, "AdvGlowButton5", s->standardIcon(QStyle::SP_BrowserReload),
+                                QStringLiteral("Przelicz ilości"));
+    btnEksportXLS = iconButton(this, "btnEksportXLS", paintedIcon(Picture::Sheet),
+                               QStringLiteral("Eksport listy do Excel-a"));
+}
+
+void TfrmArkusz::fillHeaderLists()
+{
+    Tdm &data = dm();
+    const QStringList kinds = SheetEditorSql::usedTexts(data, SheetEditorSql::HeaderText::RodzajInwentaryzacji);
+    const QStringList ways = SheetEditorSql::usedTexts(data, SheetEditorSql::HeaderText::SposobPrzeprowadzenia);
+    const QStringList persons = SheetEditorSql::usedTexts(data, SheetEditorSql::HeaderText::OsobaOdpowiedzialna);
+    cmbRodzajInw->clear();
+    cmbRodzajInw->addItems(kinds);
+    cmbSposobPrzepr->clear();
+    cmbSposobPrzepr->addItems(ways);
+    cmbOsobaOdpowiedzialna->clear();
+    cmbOsobaOdpowiedzialna->addItems(persons);
 }
 
 void TfrmArkusz::PrepareSheet(bool &Cancelled)
 {
-    Cancelled = true;
+    Cancelled = false;
+    QString rodzaj, sposob, osoba, fullNumber, typ;
+    QDate issueDate;
+    int number = 0;
+    bool buffer = true;
+
+    if (EditMode) {
+        const SqlQuery &row = *dm().ADQArkusze;
+        SheetId = row.asInteger(QStringLiteral("ian_ianId"));
+        SheetKind = row.asString(QStringLiteral("ian_Typ"));
+        number = row.asInteger(QStringLiteral("ian_numerNr"));
+        rodzaj = row.asString(QStringLiteral("ian_RodzajInwentaryzacji"));
+        sposob = row.asString(QStringLiteral("ian_SposobPrzeprowadzenia"));
+        osoba = row.asString(QStringLiteral("ian_OsobaOdpowiedzialna"));
+        typ = row.asString(QStringLiteral("Typ"));
+        fullNumber = row.asString(QStringLiteral("ian_NumerPelny"));
+        issueDate = row.asDateTime(QStringLiteral("ian_DataWyst")).date();
+        buffer = row.asInteger(QStringLiteral("ian_Status")) == 1;
+    } else {
+        TfrmDodajPozycje dialog(this);
+        if (messages().execDialog(&dialog) != QDialog::Accepted) {
+            Cancelled = true;
+            return;
+        }
+        const GenerationRequest request = dialog.request();
+        SheetKind = QString::number(request.kind);
+        SheetYear = QString::number(QDate::currentDate().year());
+        rodzaj = request.rodzajInwentaryzacji;
+        sposob = request.sposobPrzeprowadzenia;
+        try {
+            const GeneratedSheet sheet = SheetGenerator::generate(dm(), request);
+            SheetId = sheet.id;
+            number = sheet.number;
+        } catch (const DbError &e) {
+            // The generation runs in one transaction: nothing of the sheet is left behind.
+            messages().error(e.message(), this);
+            Cancelled = true;
+            return;
+        }
+        Label3->setText(request.kind == 1   ? QStringLiteral("Typ: ŚT")
+                        : request.kind == 2 ? QStringLiteral("Typ: WYP")
+                                            : QStringLiteral("Typ: WNP"));
+        if (dialog.cmbOsoba->currentIndex() >= 0)
+            osoba = dialog.cmbOsoba->currentText();
+    }
+
+    fillHeaderLists();
+
+    if (EditMode) {
+        Label3->setText(QStringLiteral("Typ: ") + typ);
+        cxSpinEdit1->setValue(number);
+        setWindowTitle(EditCaption + fullNumber);
+        setIssueDate(issueDate);
+        chbBufor->setChecked(buffer);
+        if (!Editable) {
+            for (QWidget *w : std::initializer_list<QWidget *>{cxDateEdit1, cxSpinEdit1, chbBufor, AdvGlowButton2,
+                                                               AdvGlowButton3, AdvGlowButton4, AdvGlowButton5,
+                                                               cmbRodzajInw, cmbSposobPrzepr, cmbOsobaOdpowiedzialna})
+                w->setEnabled(false);
+        }
+    } else {
+        setIssueDate(QDate::currentDate());
+        SheetYear = QString::number(QDate::currentDate().year());
+        setWindowTitle(AddCaption + SheetNumberText(SheetYear));
+        cxSpinEdit1->setValue(number);
+        chbBufor->setChecked(true);
+    }
+    showText(cmbRodzajInw, rodzaj);
+    showText(cmbSposobPrzepr, sposob);
+    showText(cmbOsobaOdpowiedzialna, osoba);
+
+    // Read now, once: the setting may change while the window is open without affecting it.
+    const QCheckBox *setting = findControl<QCheckBox>(QStringLiteral("chbEdycjaIlosciArkusza"));
+    mCountEditable = setting && setting->isChecked() && EditMode && !chbBufor->isChecked();
+    cxGrid1->setEditable(mCountEditable);
+
+    SheetEditorSql::openElements(dm(), SheetKind, SheetId);
+    AdvGlowButton2->setVisible(!SheetEditorSql::hasCountSheets(dm(), SheetId));
+    NumberPending = false;
 }
+
+// The handler runs even when the date box already held the date.
+void TfrmArkusz::setIssueDate(const QDate &date)
+{
+    {
+        const QSignalBlocker blocker(cxDateEdit1);
+        cxDateEdit1->setDate(date);
+    }
+    cxDateEdit1PropertiesChange();
+}
+
+QString TfrmArkusz::captionPrefix() const { return EditMode ? EditCaption : AddCaption; }
+
+QString TfrmArkusz::SheetNumberText(const QString &year) const
+{
+    QString number;
+    if (NumberPending) {
+        number = SheetEditorSql::highestNumberText(dm(), year.toInt());
+        if (number.isEmpty())
+            number = QStringLiteral("1");
+    } else {
+        number = QString::number(cxSpinEdit1->value());
+    }
+    return QStringLiteral("AI/") + number + QLatin1Char('/') + year;
+}
+
+void TfrmArkusz::cxDateEdit1PropertiesChange()
+{
+    SheetYear = QString::number(cxDateEdit1->date().year());
+    cxTextEdit2->setText(SheetYear);
+    setWindowTitle(captionPrefix() + SheetNumberText(SheetYear));
+}
+
+void TfrmArkusz::AdvGlowButton4Click()
+{
+    SheetYear = QString::number(cxDateEdit1->date().year());
+    const int status = chbBufor->isChecked() ? 1 : 0;
+    if (status == 0
+        && !messages().askYesNo(
+            QStringLiteral("Czy na pewno chcesz wyciągnąć z bufora bieżący arkusz? Dalsza edycja nie będzie możliwa"),
+            QStringLiteral("Potwierdź wyciągnięcie z bufora"), MessageService::Icon::Warning, this))
+        return;
+    const bool saved = messages().guarded(
+        [&] {
+            SheetHeaderUpdate header;
+            header.sheetId = SheetId;
+            header.status = status;
+            header.number = cxSpinEdit1->value();
+            header.fullNumber = SheetNumberText(SheetYear);
+            header.issueDate = cxDateEdit1->date();
+            header.rodzajInwentaryzacji = cmbRodzajInw->currentText();
+            header.sposobPrzeprowadzenia = cmbSposobPrzepr->currentText();
+            header.osobaOdpowiedzialna = cmbOsobaOdpowiedzialna->currentText();
+            SheetEditorSql::saveHeader(dm(), header);
+        },
+        this);
+    if (saved)
+        accept();
+}
+
+void TfrmArkusz::AdvGlowButton1Click() { reject(); }
+
+void TfrmArkusz::AdvGlowButton3Click()
+{
+    messages().guarded(
+        [this] {
+            TfrmItems picker(this);
+            SheetEditorSql::openPicker(dm(), SheetKind, SheetId);
+            picker.setWindowTitle(SheetEditorSql::pickerCaption(SheetKind));
+            if (messages().execDialog(&picker) != QDialog::Accepted)
+                return;
+            const SqlQuery &items = *dm().ADQItems;
+            if (items.isEmpty() || items.currentRow() < 0)
+                return;
+            SheetEditorSql::addElement(dm(), SheetId, items.asInteger(QStringLiteral("ID")),
+                                       items.asInteger(QStringLiteral("Ilosc")));
+            dm().ADQElem->refresh();
+        },
+        this);
+}
+
+void TfrmArkusz::AdvGlowButton2Click()
+{
+    if (!cxGrid1->hasUsableRow())
+        return;
+    const int elementId = dm().ADQElem->asInteger(QStringLiteral("aie_aieId"));
+    if (!messages().askYesNo(QStringLiteral("Czy na pewno chcesz usunąć podświetlony rekord?"),
+                             QStringLiteral("Potwierdź usunięcie"), MessageService::Icon::Question, this))
+        return;
+    messages().guarded(
+        [elementId] {
+            SheetEditorSql::removeElement(dm(), elementId);
+            dm().ADQElem->refresh();
+        },
+        this);
+}
+
+void TfrmArkusz::AdvGlowButton5Click()
+{
+    messages().guarded(
+        [this] {
+            SheetEditorSql::recalculate(dm(), SheetKind, SheetId);
+            dm().ADQElem->refresh();
+        },
+        this);
+}
+
+void TfrmArkusz::btnEksportXLSClick() { ExportGridToXls(cxGrid1, this); }
 
 } // namespace Spisarka

@@ -1,23 +1,91 @@
 #pragma once
 #include <QDialog>
+#include <QString>
+
+class QBoxLayout;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QSpinBox;
+class QToolButton;
 
 namespace Spisarka {
 
+class DbGrid;
+
 // The sheet editor (caption "Arkusz inwentaryzacyjny"): one inventory sheet's header and elements.
+// Elements are written at once (add, remove, recalculate, a counted quantity typed in); the
+// header waits for the save, and only a successful save ends the window with OK.
 class TfrmArkusz : public QDialog
 {
     Q_OBJECT
 public:
+    // Element grid columns.
+    static constexpr int colLp = 0;
+    static constexpr int colNrInw = 1;
+    static constexpr int colNazwa = 2;
+    static constexpr int colSpis = 3;
+    static constexpr int colBiezacy = 4;
+    static constexpr int colRoznica = 5;
+    static constexpr int colJm = 6;
+
     explicit TfrmArkusz(QWidget *owner = nullptr);
 
     bool EditMode = false;      // false for a new sheet
     bool NumberPending = false; // true while a new sheet is being prepared
     bool Editable = true;       // the sheet may be changed
     int SheetId = 0;            // ian_ianId
+    QString SheetKind;          // ian_Typ as "1", "2" or "3"
+    QString SheetYear;          // the year of the full number, four digits
 
     // Fills the window; for a new sheet runs the generation first (Cancelled when the
-    // generation dialog was not confirmed). Throws DbError.
+    // generation dialog was not confirmed or the generation failed: nothing is stored then).
+    // In edit mode the sheet is the current row of the data module's ADQArkusze. Throws DbError.
     void PrepareSheet(bool &Cancelled);
+
+    // "AI/" + number + "/" + year: while a new sheet is prepared the number is the year's highest
+    // in the table, afterwards the number box.
+    QString SheetNumberText(const QString &year) const;
+
+    void cxDateEdit1PropertiesChange();
+    void AdvGlowButton4Click(); // save
+    void AdvGlowButton1Click(); // close without saving
+    void AdvGlowButton3Click(); // add an element
+    void AdvGlowButton2Click(); // remove the highlighted element
+    void AdvGlowButton5Click(); // recalculate book quantities
+    void btnEksportXLSClick();
+
+    // Whether "Ilość wg spisu" can be typed in (decided once by PrepareSheet).
+    bool countedQuantityEditable() const { return mCountEditable; }
+
+    QLineEdit *cxTextEdit1;   // "AI"
+    QSpinBox *cxSpinEdit1;    // number
+    QLineEdit *cxTextEdit2;   // year
+    QLabel *Label3;           // kind
+    QDateEdit *cxDateEdit1;   // issue date
+    QComboBox *cmbRodzajInw;
+    QComboBox *cmbSposobPrzepr;
+    QComboBox *cmbOsobaOdpowiedzialna;
+    QCheckBox *chbBufor;
+    DbGrid *cxGrid1;
+    QToolButton *AdvGlowButton4;
+    QToolButton *AdvGlowButton1;
+    QToolButton *AdvGlowButton3;
+    QToolButton *AdvGlowButton2;
+    QToolButton *AdvGlowButton5;
+    QToolButton *btnEksportXLS;
+
+private:
+    void buildHeader(QBoxLayout *layout);
+    void buildGrid();
+    void buildButtons();
+    void fillHeaderLists();
+    void setIssueDate(const QDate &date);
+    QString captionPrefix() const;
+
+    bool mCountEditable = false;
 };
 
 } // namespace Spisarka

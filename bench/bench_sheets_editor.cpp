@@ -1,0 +1,85 @@
+#include "benchregistry.h"
+
+#include "common/dberror.h"
+#include "db/datamodule.h"
+#include "db/demoregister.h"
+#include "db/schemainstaller.h"
+#include "sheets/sheetgenerator.h"
+#include "sheets/sheetlist.h"
+#include "sheets/ui/unitarkusz.h"
+#include "widgets/dbgrid.h"
+#include "widgets/messageservice.h"
+
+#include <QApplication>
+#include <QDir>
+#include <cstdio>
+#include <memory>
+
+using namespace Spisarka;
+
+// The sheet editor on a sheet of every fixed asset of a 100,000-asset register: opening it (from
+// creating the window to its grid filled and painted), one character typed into the name filter,
+// and the recalculation of book quantities with the refresh of the list.
+BENCH_FIGURES(sheet_editor)
+{
+    const QString file = QDir(ctx.scratchDir).filePath(QStringLiteral("register.sqlite"));
+    QString error;
+    if (!DemoRegister::create(file, 100000, DemoRegister::DefaultSeed, &error)) {
+        std::fprintf(stderr, "sheet_editor: %s\n", qPrintable(error));
+        return;
+    }
+    MessageService::instance().setScripted(true);
+    Tdm data;
+    int sheetId = 0;
+    try {
+        data.connectWith({QStringLiteral("Database=") + file, QStringLiteral("DriverID=SQLite")});
+        SchemaInstaller(data).InstallSchema();
+        GenerationRequest request;
+        request.kind = 1;
+        request.bezStanowZerowych = request.bezKartZbytych = request.bezKartZlikwidowanych = false;
+        request.placeText = request.personText = QStringLiteral("<wszystkie>");
+        sheetId = SheetGenerator::generate(data, request).id;
+        SheetList::load(data, 0);
+        data.ADQArkusze->locate(QStringLiteral("ian_ianId"), sheetId);
+    } catch (const DbError &e) {
+        std::fprintf(stderr, "sheet_editor: %s\n", qPrintable(e.message()));
+        MessageService::instance().setScripted(false);
+        return;
+    }
+
+    std::unique_ptr<TfrmArkusz> editor;
+    bool cancelled = true;
+    const double open = Bench::timeIt([&] {
+        editor = std::make_unique<TfrmArkusz>();
+        editor->EditMode = true;
+        editor->NumberPending = false;
+        editor->Editable = true;
+        editor->PrepareSheet(cancelled);
+        editor->show();
+        QApplication::processEvents();
+    });
+    const int rows = data.ADQElem->recordCount();
+
+    const double keystroke = Bench::timeIt([&] {
+        editor->cxGrid1->setFilterText(TfrmArkusz::colNazwa, QStringLiteral("k"));
+        editor->cxGrid1->applyFilterNow();
+        QApplication::processEvents();
+    });
+    editor->cxGrid1->clearFilter();
+    QApplication::processEvents();
+
+    const double recalc = Bench::timeIt([&] {
+        editor->AdvGlowButton5Click();
+        QApplication::processEvents();
+    });
+    const bool quiet = MessageService::instance().shown().isEmpty();
+    editor.reset();
+    MessageService::instance().setScripted(false);
+    if (cancelled || rows == 0 || !quiet) {
+        std::fprintf(stderr, "sheet_editor: the sheet did not open cleanly (%d rows)\n", rows);
+        return;
+    }
+    ctx.report(QStringLiteral("sheet_open_100k"), open, QStringLiteral("s"));
+    ctx.report(QStringLiteral("filter_keystroke_100k"), keystroke, QStringLiteral("s"));
+    ctx.report(QStringLiteral("sheet_recalc_100k"), recalc, QStringLiteral("s"));
+}

@@ -1,0 +1,223 @@
+#include "sheeteditorsql.h"
+
+#include "common/dberror.h"
+#include "db/datamodule.h"
+
+#include <QSqlError>
+
+namespace Spisarka {
+
+namespace {
+
+QString sqlErrorText(const QSqlError &e)
+{
+    return e.databaseText().isEmpty() ? e.text() : e.databaseText();
+}
+
+} // namespace
+
+bool SheetEditorSql::readsTrwale(const QString &kind)
+{
+    return kind == QLatin1String("1") || kind == QLatin1String("3");
+}
+
+int SheetEditorSql::erpCode(const QString &kind)
+{
+    if (kind == QLatin1String("1"))
+        return 11;
+    if (kind == QLatin1String("3"))
+        return 12;
+    return 0;
+}
+
+QStringList SheetEditorSql::usedTexts(Tdm &data, HeaderText which)
+{
+    QString column;
+    switch (which) {
+    case HeaderText::RodzajInwentaryzacji: column = QStringLiteral("ian_RodzajInwentaryzacji"); break;
+    case HeaderText::SposobPrzeprowadzenia: column = QStringLiteral("ian_SposobPrzeprowadzenia"); break;
+    case HeaderText::OsobaOdpowiedzialna: column = QStringLiteral("ian_OsobaOdpowiedzialna"); break;
+    }
+    SqlQuery &q = *data.ADQtmp;
+    q.clearSql();
+    q.addSql(QStringLiteral("select distinct %1 from cdn.KEVInwArkusze order by %1").arg(column));
+    q.open();
+    QStringList values;
+    values.reserve(q.recordCount());
+    for (int row = 0; row < q.recordCount(); ++row)
+        values.append(q.displayText(row, 0));
+    q.close();
+    return values;
+}
+
+QString SheetEditorSql::elementListSql(const QString &kind, int sheetId)
+{
+    if (readsTrwale(kind))
+        return QStringLiteral("select aie_aieId, aie_Lp, srt_NrInwent, srt_Nazwa, aie_IloscWgSpisu, aie_IloscBiezaca,"
+                              " aie_Roznica, 'SZT' as jm from cdn.KEVInwArkuszeElem"
+                              " inner join cdn.Trwale on aie_itemId = srt_srtId and srt_Typ = %1"
+                              " where aie_ainId = %2")
+            .arg(erpCode(kind))
+            .arg(sheetId);
+    return QStringLiteral("select aie_aieId, aie_Lp, wyp_NrInwent as srt_NrInwent, wyp_Nazwa as srt_Nazwa,"
+                          " aie_IloscWgSpisu, aie_IloscBiezaca, aie_Roznica, wyp_JednostkaMiary as jm"
+                          " from cdn.KEVInwArkuszeElem inner join cdn.Wyposazenie on aie_itemId = wyp_wypId"
+                          " where aie_ainId = %1")
+        .arg(sheetId);
+}
+
+void SheetEditorSql::openElements(Tdm &data, const QString &kind, int sheetId)
+{
+    SqlQuery &q = *data.ADQElem;
+    q.clearSql();
+    q.addSql(elementListSql(kind, sheetId));
+    q.open();
+}
+
+bool SheetEditorSql::hasCountSheets(Tdm &data, int sheetId)
+{
+    SqlQuery &q = *data.ADQtmp;
+    q.clearSql();
+    q.addSql(QStringLiteral("select 1 as jest from cdn.KEVInwArkuszePom where aip_ianId = %1").arg(sheetId));
+    q.open();
+    const bool any = !q.isEmpty();
+    q.close();
+    return any;
+}
+
+QString SheetEditorSql::highestNumberText(Tdm &data, int year)
+{
+    SqlQuery &q = *data.ADQtmp;
+    q.clearSql();
+    q.addSql(QStringLiteral("select max(ian_NumerNr) as nr from cdn.KEVInwArkusze where ian_Rok = %1").arg(year));
+    q.open();
+    const QString nr = q.isEmpty() || q.isNull(QStringLiteral("nr")) ? QString() : q.asString(QStringLiteral("nr"));
+    q.close();
+    return nr;
+}
+
+void SheetEditorSql::saveHeader(Tdm &data, const SheetHeaderUpdate &h)
+{
+    SqlQuery &q = *data.ADQtmp;
+    q.clearSql();
+    q.addSql(QStringLiteral(" update cdn.KEVInwArkusze"));
+    q.addSql(QStringLiteral(" set ian_Status = %1").arg(h.status));
+    q.addSql(QStringLiteral(" ,ian_numerNr = :numer"));
+    q.addSql(QStringLiteral(" ,ian_NumerPelny = :numerPelny"));
+    q.addSql(QStringLiteral(" ,ian_DataWyst = :dataWyst"));
+    q.addSql(QStringLiteral(" ,ian_RodzajInwentaryzacji = :rodzaj"));
+    q.addSql(QStringLiteral(" ,ian_SposobPrzeprowadzenia = :sposob"));
+    q.addSql(QStringLiteral(" ,ian_OsobaOdpowiedzialna = :osoba"));
+    q.addSql(QStringLiteral(" where ian_ianId = %1").arg(h.sheetId));
+    q.bindValue(QStringLiteral(":numer"), h.number);
+    q.bindValue(QStringLiteral(":numerPelny"), h.fullNumber);
+    q.bindValue(QStringLiteral(":dataWyst"), h.issueDate);
+    q.bindValue(QStringLiteral(":rodzaj"), h.rodzajInwentaryzacji);
+    q.bindValue(QStringLiteral(":sposob"), h.sposobPrzeprowadzenia);
+    q.bindValue(QStringLiteral(":osoba"), h.osobaOdpowiedzialna);
+    q.execSql();
+}
+
+// Card states are not filtered: a sold or liquidated card may still stand in the room.
+QString SheetEditorSql::pickerSql(const QString &kind, int sheetId)
+{
+    if (readsTrwale(kind))
+        return QStringLiteral("select srt_srtId as ID, srt_NrInwent as NrInwent, srt_Nazwa as Nazwa, 'szt' as jm,"
+                              " 1 as Ilosc from cdn.Trwale"
+                              " left outer join cdn.KEVInwArkuszeElem on aie_ainId = %1 and aie_itemId = srt_srtId"
+                              " where aie_aieId is null and srt_Typ = %2")
+            .arg(sheetId)
+            .arg(erpCode(kind));
+    return QStringLiteral("select wyp_wypId as ID, wyp_NrInwent as NrInwent, wyp_Nazwa as Nazwa,"
+                          " wyp_JednostkaMiary as jm, cast(round(wyp_Ilosc, 0) as int) as Ilosc from cdn.Wyposazenie"
+                          " left outer join cdn.KEVInwArkuszeElem on aie_ainId = %1 and aie_itemId = wyp_wypId"
+                          " where aie_aieId is null")
+        .arg(sheetId);
+}
+
+void SheetEditorSql::openPicker(Tdm &data, const QString &kind, int sheetId)
+{
+    SqlQuery &q = *data.ADQItems;
+    q.clearSql();
+    q.addSql(pickerSql(kind, sheetId));
+    q.open();
+}
+
+QString SheetEditorSql::pickerCaption(const QString &kind)
+{
+    if (kind == QLatin1String("1"))
+        return QStringLiteral("Lista środków trwałych");
+    if (kind == QLatin1String("3"))
+        return QStringLiteral("Lista wartości niematerialnych i prawnych");
+    return QStringLiteral("Lista wyposażenia");
+}
+
+int SheetEditorSql::addElement(Tdm &data, int sheetId, int itemId, int bookQuantity)
+{
+    data.ADConnection1.ensureConnected();
+    QSqlDatabase db = data.ADConnection1.database();
+    // The write lock comes before the highest Lp is read, so that two users adding to one sheet at
+    // the same moment cannot draw the same Lp.
+    data.dialect().beginWriteTransaction(db);
+    int lp = 0;
+    try {
+        SqlQuery &q = *data.ADQtmp;
+        q.clearSql();
+        q.addSql(QStringLiteral("select coalesce(max(aie_Lp), 0) + 1 as lp from cdn.KEVInwArkuszeElem%1"
+                                " where aie_ainId = %2")
+                     .arg(data.dialect().lockingReadHint())
+                     .arg(sheetId));
+        q.open();
+        lp = q.asInteger(QStringLiteral("lp"));
+        q.clearSql();
+        // The difference is written as a number of its own: "-" before a negative quantity would
+        // start a comment.
+        q.addSql(QStringLiteral("insert into cdn.KEVInwArkuszeElem(aie_ainId, aie_Lp, aie_itemId, aie_IloscWgSpisu,"
+                                " aie_IloscBiezaca, aie_Roznica) values (%1, %2, %3, 0, %4, %5)")
+                     .arg(sheetId)
+                     .arg(lp)
+                     .arg(itemId)
+                     .arg(bookQuantity)
+                     .arg(-bookQuantity));
+        q.execSql();
+        if (!db.commit())
+            throw DbError(sqlErrorText(db.lastError()));
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+    return lp;
+}
+
+void SheetEditorSql::removeElement(Tdm &data, int elementId)
+{
+    SqlQuery &q = *data.ADQtmp;
+    q.clearSql();
+    q.addSql(QStringLiteral(" delete from cdn.KEVInwArkuszeElem where aie_aieId = %1").arg(elementId));
+    q.execSql();
+}
+
+// Correlated subqueries instead of UPDATE ... FROM, which only one of the engines knows.
+QString SheetEditorSql::recalculationSql(const QString &kind, int sheetId)
+{
+    QString book;
+    if (readsTrwale(kind))
+        book = QStringLiteral("case when exists (select 1 from cdn.Trwale where SrT_SrTID = aie_itemId) then 1 else 0 end");
+    else
+        book = QStringLiteral("coalesce((select cast(round(Wyp_Ilosc, 0) as int) from cdn.Wyposazenie"
+                              " where Wyp_WypID = aie_itemId), 0)");
+    return QStringLiteral("update cdn.KEVInwArkuszeElem set aie_IloscBiezaca = %1, aie_Roznica = aie_IloscWgSpisu - %1"
+                          " where aie_ainId = %2")
+        .arg(book)
+        .arg(sheetId);
+}
+
+void SheetEditorSql::recalculate(Tdm &data, const QString &kind, int sheetId)
+{
+    SqlQuery &q = *data.ADQtmp;
+    q.clearSql();
+    q.addSql(recalculationSql(kind, sheetId));
+    q.execSql();
+}
+
+} // namespace Spisarka

@@ -1,0 +1,75 @@
+#pragma once
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+namespace Spisarka {
+
+class Tdm;
+
+// The header values the sheet editor writes on save. ian_Rok and ian_MiejsceUzytkowania are not
+// among them: they keep what the generation stored.
+struct SheetHeaderUpdate
+{
+    int sheetId = 0;
+    int status = 1; // 1 buffer, 0 confirmed
+    int number = 0;
+    QString fullNumber;
+    QDate issueDate;
+    QString rodzajInwentaryzacji;
+    QString sposobPrzeprowadzenia;
+    QString osobaOdpowiedzialna;
+};
+
+// The statements of the sheet editor: its header lists and save, its element list and the
+// element changes it makes (add, remove, recalculate), and the asset picker's list. The sheet
+// kind is the text "1", "2" or "3". Every statement runs through the data module's queries;
+// failures throw DbError with the server's text.
+class SheetEditorSql
+{
+public:
+    enum class HeaderText { RodzajInwentaryzacji, SposobPrzeprowadzenia, OsobaOdpowiedzialna };
+
+    // Kinds "1" and "3" read cdn.Trwale, kind "2" cdn.Wyposazenie.
+    static bool readsTrwale(const QString &kind);
+    // srt_Typ of a kind: 11 for "1", 12 for "3", 0 otherwise.
+    static int erpCode(const QString &kind);
+
+    // The distinct texts of one header column over all sheets, for the editable combo boxes.
+    static QStringList usedTexts(Tdm &data, HeaderText which);
+
+    // The element list of a sheet, joined with its ERP table (elements whose card is gone are not
+    // listed). Columns: aie_aieId, aie_Lp, srt_NrInwent, srt_Nazwa, aie_IloscWgSpisu,
+    // aie_IloscBiezaca, aie_Roznica, jm.
+    static QString elementListSql(const QString &kind, int sheetId);
+    // Loads that list into ADQElem.
+    static void openElements(Tdm &data, const QString &kind, int sheetId);
+
+    // Whether the sheet has count sheets (then its elements may not be removed).
+    static bool hasCountSheets(Tdm &data, int sheetId);
+
+    // The highest sheet number of the year as text, empty when the year has none.
+    static QString highestNumberText(Tdm &data, int year);
+
+    static void saveHeader(Tdm &data, const SheetHeaderUpdate &header);
+
+    // The assets of the kind that are not yet on the sheet, whatever their card state, loaded into
+    // ADQItems with the columns ID, NrInwent, Nazwa, jm and Ilosc (book quantity, whole number).
+    static QString pickerSql(const QString &kind, int sheetId);
+    static void openPicker(Tdm &data, const QString &kind, int sheetId);
+    static QString pickerCaption(const QString &kind);
+
+    // Appends an asset to the sheet with the next Lp (highest + 1, 1 for an empty sheet), counted
+    // quantity 0, the given book quantity and the difference counted - book. The Lp is drawn and
+    // used under one write lock. Returns the Lp.
+    static int addElement(Tdm &data, int sheetId, int itemId, int bookQuantity);
+    static void removeElement(Tdm &data, int elementId);
+
+    // Book quantities from the ERP register as it is now: 1 for an existing cdn.Trwale card,
+    // wyp_Ilosc rounded for an equipment card, 0 for a card that no longer exists; the difference
+    // becomes counted - book.
+    static QString recalculationSql(const QString &kind, int sheetId);
+    static void recalculate(Tdm &data, const QString &kind, int sheetId);
+};
+
+} // namespace Spisarka

@@ -1,0 +1,295 @@
+#include "common/dberror.h"
+#include "db/datamodule.h"
+#include "db/schemainstaller.h"
+#include "sheets/sheeteditorsql.h"
+#include "widgets/messageservice.h"
+
+#include <QTest>
+
+using namespace Spisarka;
+using namespace Qt::StringLiterals;
+
+// The sheet editor's statements against a real SQL Server, opt-in: SPISARKA_TEST_MSSQL holds an
+// ODBC connection string to a scratch database. The ERP tables are created there when missing;
+// the test's cards carry ids from 990001 on and are removed at the end.
+namespace {
+
+enum Card : int {
+    FixedA = 990001,   // fixed asset in use
+    FixedSold = 990002, // fixed asset, sold
+    Intangible = 990003,
+    EquipHalf = 990001, // equipment, 2.5 pieces
+    EquipLow = 990002,  // equipment, 1.4 pieces
+    Missing = 990099,   // no such card
+};
+
+} // namespace
+
+class TestMssqlSheetsEditor : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void addElementTakesNextLp();
+    void elementListJoinsRegister_data();
+    void elementListJoinsRegister();
+    void pickerListsMissingCardsOfKind();
+    void saveHeaderBindsTexts();
+    void recalculation_data();
+    void recalculation();
+
+private:
+    void exec(const QString &sql);
+    QVariant scalar(const QString &sql);
+    int createSheet(int kind);
+    QList<int> column(SqlQuery &q, const QString &field) const;
+
+    std::unique_ptr<Tdm> mDm;
+    QStringList mCreatedTables;
+    QList<int> mSheets;
+};
+
+void TestMssqlSheetsEditor::exec(const QString &sql)
+{
+    SqlQuery &q = *mDm->ADQtemp2;
+    q.setSql(sql);
+    q.execSql();
+}
+
+QVariant TestMssqlSheetsEditor::scalar(const QString &sql)
+{
+    SqlQuery &q = *mDm->ADQtemp2;
+    q.setSql(sql);
+    q.open();
+    return q.isEmpty() ? QVariant() : q.value(q.fieldNames().value(0));
+}
+
+QList<int> TestMssqlSheetsEditor::column(SqlQuery &q, const QString &field) const
+{
+    QList<int> out;
+    for (int row = 0; row < q.recordCount(); ++row)
+        out.append(q.cell(row, q.fieldIndex(field)).toInt());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+void TestMssqlSheetsEditor::initTestCase()
+{
+    const QString connection = qEnvironmentVariable("SPISARKA_TEST_MSSQL");
+    if (connection.isEmpty())
+        QSKIP("SPISARKA_TEST_MSSQL is not set: SQL Server tests skipped");
+    MessageService::instance().setScripted(true);
+    mDm = std::make_unique<Tdm>();
+    try {
+        mDm->connectWith({u"ConnectionString="_s + connection, u"DriverID=MSSQL"_s});
+        exec(u"IF SCHEMA_ID('cdn') IS NULL EXEC('CREATE SCHEMA cdn')"_s);
+        SchemaInstaller(*mDm).InstallSchema();
+        const auto createIfMissing = [this](const QString &table, const QString &columns) {
+            if (!scalar(mDm->dialect().tableExistsSql(table)).isValid()) {
+                exec(u"create table cdn."_s + table + u" ("_s + columns + u")"_s);
+                mCreatedTables.append(table);
+            }
+        };
+        createIfMissing(u"Trwale"_s, u"srt_srtId int not null primary key, srt_Typ smallint not null, "
+                                     "srt_NrInwent varchar(40) not null, srt_Nazwa varchar(255) not null, "
+                                     "srt_Grupa varchar(100) null, SrT_Stan smallint not null default 0"_s);
+        createIfMissing(u"Wyposazenie"_s, u"wyp_wypId int not null primary key, wyp_NrInwent varchar(40) not null, "
+                                          "wyp_Nazwa varchar(255) not null, wyp_JednostkaMiary varchar(20) null, "
+                                          "wyp_Ilosc decimal(18,4) not null default 0, wyp_Stan smallint not null default 0"_s);
+        exec(u"delete from cdn.Trwale where srt_srtId between 990001 and 990099"_s);
+        exec(u"delete from cdn.Wyposazenie where wyp_wypId between 990001 and 990099"_s);
+        exec(u"insert into cdn.Trwale (srt_srtId, srt_Typ, srt_NrInwent, srt_Nazwa, srt_Grupa, SrT_Stan) values"
+             " (990001, 11, 'TST/ST/1', 'Biurko', 'Meble', 0), (990002, 11, 'TST/ST/2', 'Szafa', 'Meble', 2),"
+             " (990003, 12, 'TST/WNP/1', 'Licencja', 'Oprogramowanie', 0)"_s);
+        exec(u"insert into cdn.Wyposazenie (wyp_wypId, wyp_NrInwent, wyp_Nazwa, wyp_JednostkaMiary, wyp_Ilosc, wyp_Stan)"
+             " values (990001, 'TST/WYP/1', 'Kabel', 'mb', 2.5, 0), (990002, 'TST/WYP/2', 'Farba', 'l', 1.4, 1)"_s);
+    } catch (const DbError &e) {
+        QFAIL(qPrintable(e.message()));
+    }
+}
+
+void TestMssqlSheetsEditor::cleanupTestCase()
+{
+    if (!mDm)
+        return;
+    MessageService &ms = MessageService::instance();
+    ms.guarded([this] { exec(u"delete from cdn.Trwale where srt_srtId between 990001 and 990099"_s); });
+    ms.guarded([this] { exec(u"delete from cdn.Wyposazenie where wyp_wypId between 990001 and 990099"_s); });
+    for (const QString &table : std::as_const(mCreatedTables))
+        ms.guarded([&] { exec(u"drop table cdn."_s + table); });
+    mDm.reset();
+}
+
+void TestMssqlSheetsEditor::init()
+{
+    MessageService::instance().resetScript();
+}
+
+void TestMssqlSheetsEditor::cleanup()
+{
+    for (int id : std::as_const(mSheets)) {
+        MessageService::instance().guarded([&] {
+            exec(u"delete from cdn.KEVInwArkuszeElem where aie_ainId = %1"_s.arg(id));
+            exec(u"delete from cdn.KEVInwArkusze where ian_ianId = %1"_s.arg(id));
+        });
+    }
+    mSheets.clear();
+}
+
+// An empty buffer sheet of the kind in year 2990, where no real sheet lives.
+int TestMssqlSheetsEditor::createSheet(int kind)
+{
+    SqlQuery &q = *mDm->ADQtemp2;
+    q.setSql(mDm->dialect().insertReturningId(
+        u"insert into cdn.KEVInwArkusze(ian_Typ, ian_Rok, ian_numerNr, ian_NumerPelny, ian_Status, ian_DataWyst,"
+        " ian_RodzajInwentaryzacji, ian_SposobPrzeprowadzenia, ian_MiejsceUzytkowania, ian_OsobaOdpowiedzialna)"
+        " values (%1, 2990, 5, 'AI/5/2990', 1, '2990-01-02', '', '', '<wszystkie>', '<wszystkie>')"_s.arg(kind),
+        u"ian_ianId"_s));
+    q.open();
+    const int id = q.asInteger(u"ID"_s);
+    mSheets.append(id);
+    return id;
+}
+
+void TestMssqlSheetsEditor::addElementTakesNextLp()
+{
+    const int sheet = createSheet(2);
+    Tdm &data = *mDm;
+    QCOMPARE(SheetEditorSql::addElement(data, sheet, EquipHalf, 3), 1);
+    QCOMPARE(SheetEditorSql::addElement(data, sheet, EquipLow, 1), 2);
+    // A negative quantity must not turn the difference into a comment.
+    QCOMPARE(SheetEditorSql::addElement(data, sheet, Missing, -2), 3);
+    const QString elem = u" from cdn.KEVInwArkuszeElem where aie_ainId = %1 and aie_Lp = %2"_s;
+    QCOMPARE(scalar(u"select aie_Roznica"_s + elem.arg(sheet).arg(3)).toInt(), 2);
+    QCOMPARE(scalar(u"select aie_IloscBiezaca"_s + elem.arg(sheet).arg(1)).toInt(), 3);
+    QCOMPARE(scalar(u"select aie_Roznica"_s + elem.arg(sheet).arg(1)).toInt(), -3);
+    QCOMPARE(scalar(u"select aie_IloscWgSpisu"_s + elem.arg(sheet).arg(1)).toInt(), 0);
+
+    SheetEditorSql::removeElement(data, scalar(u"select aie_aieId"_s + elem.arg(sheet).arg(2)).toInt());
+    QCOMPARE(SheetEditorSql::addElement(data, sheet, EquipLow, 1), 4);
+    QCOMPARE(scalar(u"select count(*) from cdn.KEVInwArkuszeElem where aie_ainId = %1"_s.arg(sheet)).toInt(), 3);
+}
+
+void TestMssqlSheetsEditor::elementListJoinsRegister_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("card");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("jm");
+    QTest::newRow("fixed assets") << 1 << int(FixedA) << u"TST/ST/1"_s << u"SZT"_s;
+    QTest::newRow("equipment") << 2 << int(EquipHalf) << u"TST/WYP/1"_s << u"mb"_s;
+    QTest::newRow("intangibles") << 3 << int(Intangible) << u"TST/WNP/1"_s << u"SZT"_s;
+}
+
+void TestMssqlSheetsEditor::elementListJoinsRegister()
+{
+    QFETCH(int, kind);
+    QFETCH(int, card);
+    QFETCH(QString, number);
+    QFETCH(QString, jm);
+    const int sheet = createSheet(kind);
+    SheetEditorSql::addElement(*mDm, sheet, card, 1);
+    SheetEditorSql::addElement(*mDm, sheet, Missing, 1);
+    const QString kindText = QString::number(kind);
+    SheetEditorSql::openElements(*mDm, kindText, sheet);
+    SqlQuery &list = *mDm->ADQElem;
+    QCOMPARE(list.fieldNames(), QStringList({u"aie_aieId"_s, u"aie_Lp"_s, u"srt_NrInwent"_s, u"srt_Nazwa"_s,
+                                             u"aie_IloscWgSpisu"_s, u"aie_IloscBiezaca"_s, u"aie_Roznica"_s, u"jm"_s}));
+    QCOMPARE(list.recordCount(), 1);
+    QCOMPARE(list.asString(u"srt_NrInwent"_s), number);
+    QCOMPARE(list.asString(u"jm"_s), jm);
+    QVERIFY(!SheetEditorSql::hasCountSheets(*mDm, sheet));
+
+    // A counted quantity typed in the grid is posted with its difference.
+    list.setFieldValue(u"aie_IloscWgSpisu"_s, 4);
+    list.post();
+    const QString where = u" from cdn.KEVInwArkuszeElem where aie_aieId = %1"_s.arg(list.asInteger(u"aie_aieId"_s));
+    QCOMPARE(scalar(u"select aie_IloscWgSpisu"_s + where).toInt(), 4);
+    QCOMPARE(scalar(u"select aie_Roznica"_s + where).toInt(), 3);
+}
+
+void TestMssqlSheetsEditor::pickerListsMissingCardsOfKind()
+{
+    const int fixed = createSheet(1);
+    SheetEditorSql::addElement(*mDm, fixed, FixedA, 1);
+    SheetEditorSql::openPicker(*mDm, u"1"_s, fixed);
+    SqlQuery &items = *mDm->ADQItems;
+    QList<int> ours;
+    for (int id : column(items, u"ID"_s))
+        if (id >= 990001 && id <= 990099)
+            ours.append(id);
+    QCOMPARE(ours, QList<int>({FixedSold}));
+
+    const int equipment = createSheet(2);
+    SheetEditorSql::openPicker(*mDm, u"2"_s, equipment);
+    QVERIFY(items.locate(u"ID"_s, int(EquipHalf)));
+    QCOMPARE(items.asInteger(u"Ilosc"_s), 3);
+    QCOMPARE(items.asString(u"jm"_s), u"mb"_s);
+    QVERIFY(items.locate(u"ID"_s, int(EquipLow)));
+    QCOMPARE(items.asInteger(u"Ilosc"_s), 1);
+}
+
+void TestMssqlSheetsEditor::saveHeaderBindsTexts()
+{
+    const int sheet = createSheet(3);
+    QCOMPARE(SheetEditorSql::highestNumberText(*mDm, 2990), u"5"_s);
+    QCOMPARE(SheetEditorSql::highestNumberText(*mDm, 2989), QString());
+    SheetHeaderUpdate header;
+    header.sheetId = sheet;
+    header.status = 0;
+    header.number = 12;
+    header.fullNumber = u"AI/12/2991"_s;
+    header.issueDate = QDate(2991, 3, 4);
+    header.rodzajInwentaryzacji = u"roczna 'pełna'"_s;
+    header.sposobPrzeprowadzenia = u"spis z natury; --"_s;
+    header.osobaOdpowiedzialna = u"Zażółć O'Gęślą"_s;
+    SheetEditorSql::saveHeader(*mDm, header);
+    const QString where = u" from cdn.KEVInwArkusze where ian_ianId = %1"_s.arg(sheet);
+    QCOMPARE(scalar(u"select ian_Status"_s + where).toInt(), 0);
+    QCOMPARE(scalar(u"select ian_numerNr"_s + where).toInt(), 12);
+    QCOMPARE(scalar(u"select ian_NumerPelny"_s + where).toString(), header.fullNumber);
+    QCOMPARE(scalar(u"select ian_DataWyst"_s + where).toDate(), header.issueDate);
+    QCOMPARE(scalar(u"select ian_Rok"_s + where).toInt(), 2990);
+    QCOMPARE(scalar(u"select ian_MiejsceUzytkowania"_s + where).toString(), u"<wszystkie>"_s);
+    QCOMPARE(scalar(u"select ian_RodzajInwentaryzacji"_s + where).toString(), header.rodzajInwentaryzacji);
+    QCOMPARE(scalar(u"select ian_SposobPrzeprowadzenia"_s + where).toString(), header.sposobPrzeprowadzenia);
+    QCOMPARE(scalar(u"select ian_OsobaOdpowiedzialna"_s + where).toString(), header.osobaOdpowiedzialna);
+    QVERIFY(SheetEditorSql::usedTexts(*mDm, SheetEditorSql::HeaderText::OsobaOdpowiedzialna)
+                .contains(header.osobaOdpowiedzialna));
+}
+
+void TestMssqlSheetsEditor::recalculation_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("card");
+    QTest::addColumn<int>("book");
+    QTest::newRow("fixed assets") << 1 << int(FixedSold) << 1;
+    QTest::newRow("equipment, half up") << 2 << int(EquipHalf) << 3;
+    QTest::newRow("equipment, down") << 2 << int(EquipLow) << 1;
+    QTest::newRow("intangibles") << 3 << int(Intangible) << 1;
+}
+
+void TestMssqlSheetsEditor::recalculation()
+{
+    QFETCH(int, kind);
+    QFETCH(int, card);
+    QFETCH(int, book);
+    const int sheet = createSheet(kind);
+    SheetEditorSql::addElement(*mDm, sheet, card, 7);
+    SheetEditorSql::addElement(*mDm, sheet, Missing, 7);
+    exec(u"update cdn.KEVInwArkuszeElem set aie_IloscWgSpisu = 2 where aie_ainId = %1"_s.arg(sheet));
+    SheetEditorSql::recalculate(*mDm, QString::number(kind), sheet);
+    const QString elem = u" from cdn.KEVInwArkuszeElem where aie_ainId = %1 and aie_Lp = %2"_s;
+    QCOMPARE(scalar(u"select aie_IloscBiezaca"_s + elem.arg(sheet).arg(1)).toInt(), book);
+    QCOMPARE(scalar(u"select aie_Roznica"_s + elem.arg(sheet).arg(1)).toInt(), 2 - book);
+    QCOMPARE(scalar(u"select aie_IloscBiezaca"_s + elem.arg(sheet).arg(2)).toInt(), 0);
+    QCOMPARE(scalar(u"select aie_Roznica"_s + elem.arg(sheet).arg(2)).toInt(), 2);
+}
+
+QTEST_MAIN(TestMssqlSheetsEditor)
+#include "tst_mssql_sheets_editor.moc"

@@ -1,0 +1,539 @@
+#include "db/datamodule.h"
+#include "sheets/sheetgenerator.h"
+#include "sheets/sheetlist.h"
+#include "sheets/ui/dodajpozycje.h"
+#include "sheets/ui/items.h"
+#include "sheets/ui/unitarkusz.h"
+#include "support/testdatabase.h"
+#include "widgets/dbgrid.h"
+#include "widgets/messageservice.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+#include <QToolButton>
+
+using namespace Spisarka;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString EditCaption = u"Edycja arkusza inwentaryzacyjnego o numerze "_s;
+const QString AddCaption = u"Dodawanie nowego arkusza inwentaryzacyjnego o numerze "_s;
+const QString ThisYear = QString::number(QDate::currentDate().year());
+
+QList<MessageService::Shown> messagesShown()
+{
+    QList<MessageService::Shown> out;
+    for (const auto &s : MessageService::instance().shown())
+        if (s.kind == MessageService::Kind::Message)
+            out.append(s);
+    return out;
+}
+
+// The picker's answer: the first offered asset.
+int chooseFirst(QDialog *dialog)
+{
+    auto *picker = qobject_cast<TfrmItems *>(dialog);
+    if (!picker)
+        return int(QDialog::Rejected);
+    dm().ADQItems->setCurrentRow(0);
+    picker->AdvGlowButton3->click();
+    return picker->result();
+}
+
+} // namespace
+
+class TestSheetEditor : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void newSheetSavedInBufferWithoutQuestion();
+    void failedOrCancelledGenerationStoresNothing_data();
+    void failedOrCancelledGenerationStoresNothing();
+    void clearingBuforAsksFirst_data();
+    void clearingBuforAsksFirst();
+    void issueDateInNextYear();
+    void numberBoxWaitsForDateChange();
+    void removeButtonHiddenWithCountSheets_data();
+    void removeButtonHiddenWithCountSheets();
+    void pickerOffersMissingAssetsOfKind_data();
+    void pickerOffersMissingAssetsOfKind();
+    void addedElementsTakeNextLp();
+    void recalculation_data();
+    void recalculation();
+    void countedQuantityEditing_data();
+    void countedQuantityEditing();
+    void readOnlySheetStillExports();
+
+private:
+    int generate(int kind, bool allCards = false);
+    void setStatus(int sheetId, int status) const;
+    std::unique_ptr<TfrmArkusz> openEditor(int sheetId);
+    int scalarInt(const QString &sql) const { return mDb->scalar(sql).toInt(); }
+    QList<int> column(const QString &sql) const;
+
+    std::unique_ptr<Test::TestDatabase> mDb;
+};
+
+void TestSheetEditor::init()
+{
+    mDb = std::make_unique<Test::TestDatabase>(300);
+    QVERIFY2(mDb->isValid(), qPrintable(mDb->errorString()));
+    MessageService::instance().resetScript();
+}
+
+void TestSheetEditor::cleanup()
+{
+    MessageService::instance().resetScript();
+    mDb.reset();
+}
+
+int TestSheetEditor::generate(int kind, bool allCards)
+{
+    GenerationRequest request;
+    request.kind = kind;
+    request.placeText = request.personText = u"<wszystkie>"_s;
+    if (allCards)
+        request.bezStanowZerowych = request.bezKartZbytych = request.bezKartZlikwidowanych = false;
+    return SheetGenerator::generate(mDb->dm(), request).id;
+}
+
+void TestSheetEditor::setStatus(int sheetId, int status) const
+{
+    mDb->exec(u"update cdn.KEVInwArkusze set ian_Status = %1 where ian_ianId = %2"_s.arg(status).arg(sheetId));
+}
+
+// As the register opens a sheet: its row current in the list, editable while in the buffer.
+std::unique_ptr<TfrmArkusz> TestSheetEditor::openEditor(int sheetId)
+{
+    SheetList::load(mDb->dm(), 0);
+    if (!dm().ADQArkusze->locate(u"ian_ianId"_s, sheetId))
+        return nullptr;
+    auto editor = std::make_unique<TfrmArkusz>();
+    editor->EditMode = true;
+    editor->NumberPending = false;
+    editor->Editable = dm().ADQArkusze->asInteger(u"ian_Status"_s) == 1;
+    bool cancelled = true;
+    editor->PrepareSheet(cancelled);
+    return cancelled ? nullptr : std::move(editor);
+}
+
+QList<int> TestSheetEditor::column(const QString &sql) const
+{
+    QSqlQuery q(mDb->dm().ADConnection1.database());
+    if (!q.exec(sql))
+        qFatal("%s", qPrintable(q.lastError().text()));
+    QList<int> out;
+    while (q.next())
+        out.append(q.value(0).toInt());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+void TestSheetEditor::newSheetSavedInBufferWithoutQuestion()
+{
+    MessageService &ms = MessageService::instance();
+    ms.pushDialogHandler([](QDialog *dialog) {
+        auto *generation = qobject_cast<TfrmDodajPozycje *>(dialog);
+        generation->cbTyp->setCurrentIndex(2);
+        generation->cmbRodzajInw->setEditText(u"roczna"_s);
+        generation->AdvGlowButton1Click();
+        return generation->result();
+    });
+    TfrmArkusz editor;
+    editor.NumberPending = true;
+    bool cancelled = true;
+    editor.PrepareSheet(cancelled);
+    QVERIFY(!cancelled);
+    QVERIFY(editor.SheetId > 0);
+    QCOMPARE(editor.SheetKind, u"2"_s);
+    QCOMPARE(editor.Label3->text(), u"Typ: WYP"_s);
+    QCOMPARE(editor.windowTitle(), AddCaption + u"AI/1/"_s + ThisYear);
+    QCOMPARE(editor.cxTextEdit2->text(), ThisYear);
+    QCOMPARE(editor.cxSpinEdit1->value(), 1);
+    QCOMPARE(editor.cxDateEdit1->date(), QDate::currentDate());
+    QVERIFY(editor.chbBufor->isChecked());
+    QCOMPARE(editor.cmbRodzajInw->currentText(), u"roczna"_s);
+    QCOMPARE(editor.cmbOsobaOdpowiedzialna->currentText(), u"<wszystkie>"_s);
+    QVERIFY(!editor.NumberPending);
+    QVERIFY(dm().ADQElem->recordCount() > 0);
+    QCOMPARE(dm().ADQElem->recordCount(),
+             scalarInt(u"select count(*) from cdn.KEVInwArkuszeElem where aie_ainId = %1"_s.arg(editor.SheetId)));
+
+    ms.takeShown();
+    editor.AdvGlowButton4->click();
+    QVERIFY(messagesShown().isEmpty());
+    QCOMPARE(editor.result(), int(QDialog::Accepted));
+    QCOMPARE(scalarInt(u"select ian_Status from cdn.KEVInwArkusze where ian_ianId = %1"_s.arg(editor.SheetId)), 1);
+}
+
+void TestSheetEditor::failedOrCancelledGenerationStoresNothing_data()
+{
+    QTest::addColumn<bool>("confirmed");
+    QTest::newRow("dialog cancelled") << false;
+    // Confirmed without a kind (as a broken dialog would): the generation refuses.
+    QTest::newRow("generation fails") << true;
+}
+
+void TestSheetEditor::failedOrCancelledGenerationStoresNothing()
+{
+    QFETCH(bool, confirmed);
+    MessageService &ms = MessageService::instance();
+    ms.pushDialogHandler([confirmed](QDialog *) { return int(confirmed ? QDialog::Accepted : QDialog::Rejected); });
+    TfrmArkusz editor;
+    editor.NumberPending = true;
+    bool cancelled = false;
+    editor.PrepareSheet(cancelled);
+    QVERIFY(cancelled);
+    QCOMPARE(scalarInt(u"select count(*) from cdn.KEVInwArkusze"_s), 0);
+    QCOMPARE(scalarInt(u"select count(*) from cdn.KEVInwArkuszeElem"_s), 0);
+    const auto shown = messagesShown();
+    QCOMPARE(shown.size(), confirmed ? 1 : 0);
+    if (confirmed)
+        QCOMPARE(shown.first().icon, MessageService::Icon::Error);
+}
+
+void TestSheetEditor::clearingBuforAsksFirst_data()
+{
+    QTest::addColumn<bool>("answerYes");
+    QTest::newRow("no") << false;
+    QTest::newRow("yes") << true;
+}
+
+void TestSheetEditor::clearingBuforAsksFirst()
+{
+    QFETCH(bool, answerYes);
+    const int id = generate(1);
+    auto editor = openEditor(id);
+    QVERIFY(editor);
+    QVERIFY(editor->chbBufor->isChecked());
+    editor->chbBufor->setChecked(false);
+    editor->cmbOsobaOdpowiedzialna->setEditText(u"Jan O'Brien"_s);
+
+    MessageService &ms = MessageService::instance();
+    ms.takeShown();
+    ms.pushButton(answerYes ? QMessageBox::Yes : QMessageBox::No);
+    editor->AdvGlowButton4->click();
+    const auto shown = messagesShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().text, u"Czy na pewno chcesz wyciągnąć z bufora bieżący arkusz? Dalsza edycja nie będzie możliwa"_s);
+    QCOMPARE(shown.first().caption, u"Potwierdź wyciągnięcie z bufora"_s);
+    QCOMPARE(shown.first().icon, MessageService::Icon::Warning);
+    const QString where = u" from cdn.KEVInwArkusze where ian_ianId = %1"_s.arg(id);
+    QCOMPARE(scalarInt(u"select ian_Status"_s + where), answerYes ? 0 : 1);
+    QCOMPARE(mDb->scalar(u"select ian_OsobaOdpowiedzialna"_s + where).toString(),
+             answerYes ? u"Jan O'Brien"_s : u"<wszystkie>"_s);
+    QCOMPARE(editor->result(), answerYes ? int(QDialog::Accepted) : int(QDialog::Rejected));
+    if (!answerYes)
+        return;
+
+    // Confirmed for good: it opens read-only.
+    editor = openEditor(id);
+    QVERIFY(editor);
+    QVERIFY(!editor->Editable);
+    QVERIFY(!editor->chbBufor->isChecked());
+    for (QWidget *w : std::initializer_list<QWidget *>{editor->cxDateEdit1, editor->cxSpinEdit1, editor->chbBufor,
+                                                       editor->AdvGlowButton2, editor->AdvGlowButton3,
+                                                       editor->AdvGlowButton4, editor->AdvGlowButton5,
+                                                       editor->cmbRodzajInw, editor->cmbSposobPrzepr,
+                                                       editor->cmbOsobaOdpowiedzialna})
+        QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
+    QVERIFY(editor->AdvGlowButton1->isEnabled());
+    QVERIFY(editor->btnEksportXLS->isEnabled());
+    QCOMPARE(editor->cmbOsobaOdpowiedzialna->currentText(), u"Jan O'Brien"_s);
+}
+
+void TestSheetEditor::issueDateInNextYear()
+{
+    const int id = generate(3);
+    auto editor = openEditor(id);
+    QVERIFY(editor);
+    QCOMPARE(editor->windowTitle(), EditCaption + u"AI/1/"_s + ThisYear);
+    QCOMPARE(editor->Label3->text(), u"Typ: WNP"_s);
+
+    const QDate nextYear = QDate::currentDate().addYears(1);
+    const QString next = QString::number(nextYear.year());
+    editor->cxDateEdit1->setDate(nextYear);
+    QCOMPARE(editor->cxTextEdit2->text(), next);
+    QCOMPARE(editor->windowTitle(), EditCaption + u"AI/1/"_s + next);
+
+    editor->AdvGlowButton4->click();
+    QCOMPARE(editor->result(), int(QDialog::Accepted));
+    const QString where = u" from cdn.KEVInwArkusze where ian_ianId = %1"_s.arg(id);
+    QCOMPARE(mDb->scalar(u"select ian_NumerPelny"_s + where).toString(), u"AI/1/"_s + next);
+    QCOMPARE(mDb->scalar(u"select ian_Rok"_s + where).toString(), ThisYear);
+    QCOMPARE(mDb->scalar(u"select ian_DataWyst"_s + where).toDate(), nextYear);
+}
+
+void TestSheetEditor::numberBoxWaitsForDateChange()
+{
+    generate(1);
+    const int id = generate(2);
+    auto editor = openEditor(id);
+    QVERIFY(editor);
+    const QString before = editor->windowTitle();
+    QCOMPARE(before, EditCaption + u"AI/2/"_s + ThisYear);
+
+    editor->cxSpinEdit1->setValue(7);
+    QCOMPARE(editor->windowTitle(), before);
+    const QDate today = QDate::currentDate();
+    editor->cxDateEdit1->setDate(today.day() == 1 ? today.addDays(1) : today.addDays(-1));
+    const QString year = editor->cxTextEdit2->text();
+    QCOMPARE(editor->windowTitle(), EditCaption + u"AI/7/"_s + year);
+
+    editor->AdvGlowButton4->click();
+    const QString where = u" from cdn.KEVInwArkusze where ian_ianId = %1"_s.arg(id);
+    QCOMPARE(mDb->scalar(u"select ian_NumerPelny"_s + where).toString(), u"AI/7/"_s + year);
+    QCOMPARE(scalarInt(u"select ian_numerNr"_s + where), 7);
+}
+
+void TestSheetEditor::removeButtonHiddenWithCountSheets_data()
+{
+    QTest::addColumn<bool>("withCountSheet");
+    QTest::newRow("no count sheets") << false;
+    QTest::newRow("one count sheet") << true;
+}
+
+void TestSheetEditor::removeButtonHiddenWithCountSheets()
+{
+    QFETCH(bool, withCountSheet);
+    const int id = generate(1);
+    if (withCountSheet)
+        mDb->exec(u"insert into cdn.KEVInwArkuszePom(aip_ianId, aip_userId, aip_numer) values (%1, 1, 1)"_s.arg(id));
+    auto editor = openEditor(id);
+    QVERIFY(editor);
+    QCOMPARE(editor->AdvGlowButton2->isHidden(), withCountSheet);
+    QVERIFY(!editor->AdvGlowButton3->isHidden());
+    QVERIFY(editor->AdvGlowButton3->isEnabled());
+}
+
+void TestSheetEditor::pickerOffersMissingAssetsOfKind_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("cardsSql");
+    QTest::addColumn<QString>("stateSql");
+    const QString trwale = u"update cdn.Trwale set SrT_Stan = %1 where srt_srtId = %2"_s;
+    QTest::newRow("fixed assets") << 1 << u"Lista środków trwałych"_s
+                                  << u"select srt_srtId from cdn.Trwale where srt_Typ = 11"_s << trwale;
+    QTest::newRow("equipment") << 2 << u"Lista wyposażenia"_s << u"select wyp_wypId from cdn.Wyposazenie"_s
+                               << u"update cdn.Wyposazenie set wyp_Stan = %1 where wyp_wypId = %2"_s;
+    QTest::newRow("intangibles") << 3 << u"Lista wartości niematerialnych i prawnych"_s
+                                 << u"select srt_srtId from cdn.Trwale where srt_Typ = 12"_s << trwale;
+}
+
+void TestSheetEditor::pickerOffersMissingAssetsOfKind()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, caption);
+    QFETCH(QString, cardsSql);
+    QFETCH(QString, stateSql);
+    // One sold and one liquidated card of the kind, left out by the generation.
+    const QList<int> all = column(cardsSql);
+    QVERIFY(all.size() > 3);
+    mDb->exec(stateSql.arg(2).arg(all.at(0)));
+    mDb->exec(stateSql.arg(1).arg(all.at(1)));
+    const int id = generate(kind);
+    auto editor = openEditor(id);
+    QVERIFY(editor);
+
+    const QList<int> onSheet = column(u"select aie_itemId from cdn.KEVInwArkuszeElem where aie_ainId = %1"_s.arg(id));
+    QList<int> expected;
+    for (int item : all)
+        if (!onSheet.contains(item))
+            expected.append(item);
+    QVERIFY(expected.contains(all.at(0)));
+    QVERIFY(expected.contains(all.at(1)));
+
+    QString shownCaption;
+    QList<int> offered;
+    MessageService::instance().pushDialogHandler([&](QDialog *dialog) {
+        shownCaption = dialog->windowTitle();
+        const SqlQuery &items = *dm().ADQItems;
+        for (int row = 0; row < items.recordCount(); ++row)
+            offered.append(items.cell(row, items.fieldIndex(u"ID"_s)).toInt());
+        return TfrmItems::ClosedResult;
+    });
+    const int elements = dm().ADQElem->recordCount();
+    editor->AdvGlowButton3->click();
+    std::sort(offered.begin(), offered.end());
+    QCOMPARE(shownCaption, caption);
+    QCOMPARE(offered, expected);
+    QCOMPARE(dm().ADQElem->recordCount(), elements);
+    QCOMPARE(column(u"select aie_itemId from cdn.KEVInwArkuszeElem where aie_ainId = %1"_s.arg(id)), onSheet);
+}
+
+// Lp counts on from the highest one; removing an element leaves the others' Lp alone. Equipment
+// quantities come in rounded.
+void TestSheetEditor::addedElementsTakeNextLp()
+{
+    const int id = generate(2);
+    mDb->exec(u"delete from cdn.KEVInwArkuszeElem where aie_ainId = %1"_s.arg(id));
+    mDb->exec(u"update cdn.Wyposazenie set wyp_Ilosc = 2.5"_s);
+    auto editor = openEditor(id);
+    QVERIFY(editor);
+    QCOMPARE(dm().ADQElem->recordCount(), 0);
+
+    MessageService &ms = MessageService::instance();
+    const QString lps = u"select aie_Lp from cdn.KEVInwArkuszeElem where aie_ainId = %1"_s.arg(id);
+    ms.pushDialogHandler(chooseFirst);
+    editor->AdvGlowButton3->click();
+    QCOMPARE(column(lps), QList<int>({1}));
+    QCOMPARE(dm().ADQElem->recordCount(), 1);
+    QCOMPARE(dm().ADQElem->asInteger(u"aie_IloscWgSpisu"_s), 0);
+    QCOMPARE(dm().ADQElem->asInteger(u"aie_IloscBiezaca"_s), 3);
+    QCOMPARE(dm().ADQElem->asInteger(u"aie_Roznica"_s), -3);
+
+    ms.pushDialogHandler(chooseFirst);
+    editor->AdvGlowButton3->click();
+    ms.pushDialogHandler(chooseFirst);
+    editor->AdvGlowButton3->click();
+    QCOMPARE(column(lps), QList<int>({1, 2, 3}));
+
+    QVERIFY(dm().ADQElem->locate(u"aie_Lp"_s, 2));
+    ms.takeShown();
+    ms.pushButton(QMessageBox::Yes);
+    editor->AdvGlowButton2->click();
+    const auto shown = messagesShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().text, u"Czy na pewno chcesz usunąć podświetlony rekord?"_s);
+    QCOMPARE(shown.first().caption, u"Potwierdź usunięcie"_s);
+    QCOMPARE(shown.first().icon, MessageService::Icon::Question);
+    QCOMPARE(column(lps), QList<int>({1, 3}));
+    QCOMPARE(dm().ADQElem->recordCount(), 2);
+
+    ms.pushDialogHandler(chooseFirst);
+    editor->AdvGlowButton3->click();
+    QCOMPARE(column(lps), QList<int>({1, 3, 4}));
+    QCOMPARE(dm().ADQElem->recordCount(), 3);
+}
+
+void TestSheetEditor::recalculation_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("quantity"); // wyp_Ilosc given to the first element's card
+    QTest::addColumn<int>("book");         // its expected book quantity
+    QTest::newRow("fixed assets") << 1 << QString() << 1;
+    QTest::newRow("equipment, half up") << 2 << u"2.5"_s << 3;
+    QTest::newRow("equipment, down") << 2 << u"1.4"_s << 1;
+    QTest::newRow("intangibles") << 3 << QString() << 1;
+}
+
+// Element 1: stale book quantity; element 2: its card has vanished from the register.
+void TestSheetEditor::recalculation()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, quantity);
+    QFETCH(int, book);
+    const int id = generate(kind, true);
+    const QString elem = u" cdn.KEVInwArkuszeElem where aie_ainId = %1 and aie_Lp = %2"_s;
+    const auto row = [&](int lp) { return elem.arg(id).arg(lp); };
+    const int item1 = scalarInt(u"select aie_itemId from"_s + row(1));
+    const int item2 = scalarInt(u"select aie_itemId from"_s + row(2));
+    const QString update = u"update cdn.KEVInwArkuszeElem set %1 where aie_ainId = %2 and aie_Lp = %3"_s;
+    mDb->exec(update.arg(u"aie_IloscWgSpisu = 2, aie_IloscBiezaca = 7, aie_Roznica = 0"_s).arg(id).arg(1));
+    mDb->exec(update.arg(u"aie_IloscWgSpisu = 1"_s).arg(id).arg(2));
+    if (kind == 2) {
+        mDb->exec(u"update cdn.Wyposazenie set wyp_Ilosc = %1 where wyp_wypId = %2"_s.arg(quantity).arg(item1));
+        mDb->exec(u"delete from cdn.Wyposazenie where wyp_wypId = %1"_s.arg(item2));
+    } else {
+        mDb->exec(u"delete from cdn.Trwale where srt_srtId = %1"_s.arg(item2));
+    }
+    auto editor = openEditor(id);
+    QVERIFY(editor);
+    const int listed = dm().ADQElem->recordCount();
+
+    MessageService::instance().takeShown();
+    editor->AdvGlowButton5->click();
+    QVERIFY(messagesShown().isEmpty());
+    const auto value = [&](const char *column, int lp) {
+        return scalarInt(u"select "_s + QLatin1String(column) + u" from"_s + row(lp));
+    };
+    QCOMPARE(value("aie_IloscBiezaca", 1), book);
+    QCOMPARE(value("aie_Roznica", 1), 2 - book);
+    QCOMPARE(value("aie_IloscBiezaca", 2), 0);
+    QCOMPARE(value("aie_Roznica", 2), 1);
+    // The grid shows the new figures; the vanished card's element is not listed.
+    QCOMPARE(dm().ADQElem->recordCount(), listed);
+    QVERIFY(dm().ADQElem->locate(u"aie_Lp"_s, 1));
+    QCOMPARE(dm().ADQElem->asInteger(u"aie_IloscBiezaca"_s), book);
+    QCOMPARE(dm().ADQElem->asInteger(u"aie_Roznica"_s), 2 - book);
+    QVERIFY(!dm().ADQElem->locate(u"aie_Lp"_s, 2));
+}
+
+void TestSheetEditor::countedQuantityEditing_data()
+{
+    QTest::addColumn<bool>("settingTicked");
+    QTest::addColumn<bool>("confirmed");
+    QTest::addColumn<bool>("editable");
+    QTest::newRow("confirmed, setting ticked") << true << true << true;
+    QTest::newRow("confirmed, setting cleared") << false << true << false;
+    QTest::newRow("buffer, setting ticked") << true << false << false;
+}
+
+void TestSheetEditor::countedQuantityEditing()
+{
+    QFETCH(bool, settingTicked);
+    QFETCH(bool, confirmed);
+    QFETCH(bool, editable);
+    QCheckBox setting;
+    setting.setObjectName(u"chbEdycjaIlosciArkusza"_s);
+    setting.setChecked(settingTicked);
+    const int id = generate(1);
+    if (confirmed)
+        setStatus(id, 0);
+    auto editor = openEditor(id);
+    QVERIFY(editor);
+    QCOMPARE(editor->countedQuantityEditable(), editable);
+    const QAbstractItemModel *model = editor->cxGrid1->model();
+    for (int c = 0; c < model->columnCount(); ++c)
+        QCOMPARE(bool(model->flags(model->index(0, c)) & Qt::ItemIsEditable), editable && c == TfrmArkusz::colSpis);
+    if (!editable)
+        return;
+
+    editor->show();
+    QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
+    DbGrid *grid = editor->cxGrid1;
+    const int elementId = dm().ADQElem->cell(0, dm().ADQElem->fieldIndex(u"aie_aieId"_s)).toInt();
+    QCOMPARE(model->index(0, TfrmArkusz::colBiezacy).data().toString(), u"1"_s);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(model->index(0, TfrmArkusz::colSpis)).center());
+    QTest::keyClick(grid, Qt::Key_3, Qt::NoModifier);
+    QVERIFY(QApplication::focusWidget() != grid);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_COMPARE(model->index(0, TfrmArkusz::colRoznica).data().toString(), u"2"_s);
+    QCOMPARE(model->index(0, TfrmArkusz::colSpis).data().toString(), u"3"_s);
+    const QString where = u" from cdn.KEVInwArkuszeElem where aie_aieId = %1"_s.arg(elementId);
+    QCOMPARE(scalarInt(u"select aie_IloscWgSpisu"_s + where), 3);
+    QCOMPARE(scalarInt(u"select aie_Roznica"_s + where), 2);
+    QVERIFY(messagesShown().isEmpty());
+}
+
+void TestSheetEditor::readOnlySheetStillExports()
+{
+    const int id = generate(2);
+    setStatus(id, 0);
+    auto editor = openEditor(id);
+    QVERIFY(editor);
+    QVERIFY(!editor->AdvGlowButton4->isEnabled());
+    QVERIFY(editor->btnEksportXLS->isEnabled());
+    const QString file = mDb->dir() + u"/arkusz.xls"_s;
+    MessageService::instance().pushFileName(file);
+    editor->btnEksportXLS->click();
+    QVERIFY(QFileInfo(file).size() > 0);
+}
+
+QTEST_MAIN(TestSheetEditor)
+#include "tst_sheeteditor.moc"
