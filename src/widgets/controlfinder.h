@@ -10,7 +10,12 @@ namespace Spisarka {
 template <class T>
 T *findControl(const QString &objectName)
 {
+    // The main window's settings pages come first: other windows may reuse a control name.
     const auto windows = QApplication::topLevelWidgets();
+    for (QWidget *w : windows)
+        if (w->objectName() == QLatin1String("TMSForm2"))
+            if (T *t = w->findChild<T *>(objectName))
+                return t;
     for (QWidget *w : windows) {
         if (w->objectName() == objectName)
             if (T *t = qobject_cast<T *>(w))

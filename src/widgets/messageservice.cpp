@@ -107,7 +107,7 @@ bool MessageService::guarded(const std::function<void()> &fn, QWidget *parent)
 
 QString MessageService::openFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
 {
-    mShown.append({Kind::OpenFile, caption, filter, Icon::None});
+    mShown.append({Kind::OpenFile, caption, filter, Icon::None, dir});
     if (mScripted) {
         if (mFiles.empty())
             return QString();
@@ -120,7 +120,7 @@ QString MessageService::openFileName(QWidget *parent, const QString &caption, co
 
 QString MessageService::saveFileName(QWidget *parent, const QString &caption, const QString &fileOrDir, const QString &filter)
 {
-    mShown.append({Kind::SaveFile, caption, filter, Icon::None});
+    mShown.append({Kind::SaveFile, caption, filter, Icon::None, fileOrDir});
     if (mScripted) {
         if (mFiles.empty())
             return QString();

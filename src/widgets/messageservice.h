@@ -25,6 +25,7 @@ public:
         QString caption;
         QString text;
         Icon icon = Icon::None;
+        QString folder; // file dialogs: the folder or file they start from
     };
 
     static MessageService &instance();

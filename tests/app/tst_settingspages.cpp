@@ -9,6 +9,8 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -61,6 +63,29 @@ struct SettingsWindow
     }
 };
 
+// What the user reads for a control: its own caption, or the label standing for it.
+QString captionOf(QWidget *control)
+{
+    if (auto *group = qobject_cast<QGroupBox *>(control))
+        return group->title();
+    if (auto *button = qobject_cast<QAbstractButton *>(control))
+        return button->text();
+    if (auto *label = qobject_cast<QLabel *>(control))
+        return label->text();
+    const auto labels = control->window()->findChildren<QLabel *>();
+    for (QLabel *label : labels)
+        if (label->buddy() == control)
+            return label->text();
+    return QStringLiteral("<no caption>");
+}
+
+// Top-left corner of a control in the coordinates of the page.
+QPoint at(QWidget *page, const char *name)
+{
+    QWidget *control = page->findChild<QWidget *>(QString::fromLatin1(name));
+    return control ? control->mapTo(page, QPoint()) : QPoint(-1, -1);
+}
+
 QByteArray fileBytes(const QString &file)
 {
     QFile f(file);
@@ -101,6 +126,145 @@ private Q_SLOTS:
     {
         messages().resetScript();
         QFile::remove(settingsFile());
+    }
+
+    void controlsCarryTheirCaptions_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("caption");
+        const char *const rows[][2] = {
+            {"AdvGroupBox1", "BAZA MSSQL"},
+            {"Edit3", "Serwer"},
+            {"Edit4", "Baza"},
+            {"Edit5", "Użytkownik"},
+            {"Edit6", "Hasło"},
+            {"checkBox12", "Logowanie NT"},
+            {"AdvGlowButton3", "Konfiguruj"},
+            {"AdvGlowButton9", "Konfiguracja użytkowników programu"},
+            {"rgTypKolektora", "Obsługiwany typ kolektora"},
+            {"cxTextEdit1", "Katalog z plikami odczytów z kolektora"},
+            {"cxTextEdit2", "Katalog do programu Data_Read.exe, czytającego dane z kolektora"},
+            {"edtSciezkaKolektorWindows", "Ścieżka do pliku z odczytami na kolektorze z systemem Windows"},
+            {"chbKolektor", "Umożliwiaj edycję pozycji na arkuszach pomocniczych tylko za pomocą kolektora"},
+            {"chbWymuszajRodzajInw", "Wymuszaj wypełnienie sposobu i rodzaju inwentaryzacji"},
+            {"chbDopisuj", "Do numerów inwentaryzacyjnych na etykietach dopisywane są na początku:"},
+            {"edtST", "Dla ŚT"},
+            {"edtWNP", "Dla WNP"},
+            {"edtWYP", "Dla WYP"},
+            {"chbEdycjaIlosciArkusza", "Umożliwiaj ręczną edycję ilości wg spisu na potwierdzonych arkuszach"},
+            {"AdvGlowButton17", "Zapisz ustawienia"},
+            {"AdvEdit1", "Plik wydruku podkładki do inwentaryzacji:"},
+            {"AdvEdit3", "Plik wydruku arkusza różnic inwentaryzacyjnych:"},
+            {"AdvEdit4", "Plik wydruku podkładki do inwentaryzacji - wzór 2:"},
+            {"AdvEdit5", "Plik wydruku arkusza różnic inwentaryzacyjnych - wzór 2:"},
+            {"AdvEdit2", "Plik wydruku arkusza pomocniczego:"},
+            {"AdvSpinEdit1", "Ilość kopii:"},
+            {"chbWyborDrukarki", "Pokaż okno wyboru drukarki (jeśli nie zaznaczone, to wydrukuje na drukarkę domyślną)"},
+            {"chbExportPDF", "Eksportuj wydruk do PDF (jeśli zaznaczone, to program dodatkowo wyeksportuje wydruk do "
+                             "pliku pdf w podkatalogu PDF)"},
+            {"AdvGlowButton16", "Zapisz ustawienia"},
+        };
+        for (const auto &row : rows)
+            QTest::newRow(row[0]) << QString::fromLatin1(row[0]) << QString::fromUtf8(row[1]);
+        for (const char *button : {"AdvGlowButton1", "AdvGlowButton10", "AdvGlowButton19", "AdvGlowButton20",
+                                   "AdvGlowButton4"})
+            QTest::newRow(button) << QString::fromLatin1(button) << QStringLiteral("...");
+        const char *const options[] = {"CipherLab 8300", "Emulator klawiatury", "Kolektor z systemem Windows"};
+        for (int i = 0; i < 3; ++i)
+            QTest::addRow("option %d", i) << QStringLiteral("rgTypKolektora_%1").arg(i) << QString::fromUtf8(options[i]);
+    }
+
+    void controlsCarryTheirCaptions()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, caption);
+        SettingsStore store;
+        SettingsWindow w(&store);
+        QWidget *widget = w.control<QWidget>(control);
+        QVERIFY(widget);
+        QCOMPARE(captionOf(widget), caption);
+    }
+
+    void pagesLaidOutAsDescribed()
+    {
+        SettingsStore store;
+        SettingsWindow w(&store);
+        w.window.resize(1219, 1100);
+        w.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+        // Every control on screen, whatever the visibility rules would hide.
+        for (QWidget *hidden : {static_cast<QWidget *>(w.general->cxLabel2), static_cast<QWidget *>(w.general->cxTextEdit2),
+                                static_cast<QWidget *>(w.general->cxLabel3),
+                                static_cast<QWidget *>(w.general->edtSciezkaKolektorWindows),
+                                static_cast<QWidget *>(w.general->lblST), static_cast<QWidget *>(w.general->edtST),
+                                static_cast<QWidget *>(w.general->lblWNP), static_cast<QWidget *>(w.general->edtWNP),
+                                static_cast<QWidget *>(w.general->lblWYP), static_cast<QWidget *>(w.general->edtWYP)})
+            hidden->show();
+        QApplication::processEvents();
+
+        auto topToBottom = [](QWidget *page, const QList<const char *> &names) {
+            for (int i = 1; i < names.size(); ++i)
+                QVERIFY2(at(page, names[i - 1]).y() < at(page, names[i]).y(), names[i]);
+        };
+        auto leftToRight = [](QWidget *page, const QList<const char *> &names) {
+            for (int i = 1; i < names.size(); ++i) {
+                QVERIFY2(at(page, names[i - 1]).x() < at(page, names[i]).x(), names[i]);
+                QVERIFY2(qAbs(at(page, names[i - 1]).y() - at(page, names[i]).y()) < 8, names[i]);
+            }
+        };
+
+        QWidget *general = w.general;
+        topToBottom(general, {"AdvGroupBox1", "AdvGlowButton9"});
+        topToBottom(general, {"Edit3", "Edit4", "Edit5", "Edit6", "AdvGlowButton3"});
+        QVERIFY(at(general, "AdvGlowButton9").x() < at(general, "rgTypKolektora").x());
+        QVERIFY(at(general, "AdvGroupBox1").x() + w.general->AdvGroupBox1->width() < at(general, "rgTypKolektora").x());
+        topToBottom(general, {"rgTypKolektora", "cxLabel1", "cxTextEdit1", "cxLabel2", "cxTextEdit2", "cxLabel3",
+                              "edtSciezkaKolektorWindows", "chbKolektor", "chbWymuszajRodzajInw", "chbDopisuj", "edtST",
+                              "chbEdycjaIlosciArkusza", "AdvGlowButton17"});
+        leftToRight(general, {"rgTypKolektora_0", "rgTypKolektora_1", "rgTypKolektora_2"});
+        leftToRight(general, {"lblST", "edtST", "lblWNP", "edtWNP", "lblWYP", "edtWYP"});
+
+        QWidget *print = w.print;
+        topToBottom(print, {"AdvEdit1", "AdvEdit3", "AdvEdit4", "AdvEdit5", "AdvEdit2", "AdvSpinEdit1",
+                            "chbWyborDrukarki", "chbExportPDF", "AdvGlowButton16"});
+        const QList<QPair<const char *, const char *>> rows{{"AdvEdit1", "AdvGlowButton1"},
+                                                            {"AdvEdit3", "AdvGlowButton10"},
+                                                            {"AdvEdit4", "AdvGlowButton19"},
+                                                            {"AdvEdit5", "AdvGlowButton20"},
+                                                            {"AdvEdit2", "AdvGlowButton4"}};
+        for (const auto &row : rows) {
+            QLineEdit *field = w.control<QLineEdit>(QString::fromLatin1(row.first));
+            QLabel *label = nullptr;
+            for (QLabel *l : w.print->findChildren<QLabel *>())
+                if (l->buddy() == field)
+                    label = l;
+            QVERIFY2(label, row.first);
+            QVERIFY(label->mapTo(print, QPoint()).x() + label->width() <= at(print, row.first).x());
+            QVERIFY(at(print, row.first).x() + field->width() <= at(print, row.second).x());
+            QVERIFY(qAbs(label->mapTo(print, QPoint()).y() + label->height() / 2
+                         - (at(print, row.first).y() + field->height() / 2)) < 8);
+        }
+    }
+
+    // "Konfiguruj" puts the new connection into the fields while the page is on screen; the group's
+    // caption follows the engine the dialog stored.
+    void captionFollowsReconfiguredEngine()
+    {
+        writeFile();
+        SettingsStore store(settingsFile());
+        store.writeString(QStringLiteral("sql"), QStringLiteral("silnik"), QStringLiteral("SQLite"));
+        store.writeString(QStringLiteral("sql"), QStringLiteral("baza"), QStringLiteral("C:/Spisarka/spis.sqlite"));
+        SettingsWindow w(&store);
+        FormStorage::restore(&w.window, store);
+        w.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+        QCOMPARE(w.general->AdvGroupBox1->title(), QStringLiteral("BAZA SQLite"));
+        QCOMPARE(w.general->Edit4->text(), QStringLiteral("C:/Spisarka/spis.sqlite"));
+
+        store.writeString(QStringLiteral("sql"), QStringLiteral("silnik"), QStringLiteral("MSSQL"));
+        store.writeString(QStringLiteral("sql"), QStringLiteral("baza"), QStringLiteral("CDN_Firma"));
+        w.general->Edit4->setText(QStringLiteral("CDN_Firma"));
+        QCOMPARE(w.general->AdvGroupBox1->title(), QStringLiteral("BAZA MSSQL"));
     }
 
     void restoreReadsStoredTexts_data()

@@ -1,4 +1,7 @@
 #include "app/ui/configpage.h"
+#include "app/ui/loginpanel.h"
+#include "app/userrights.h"
+#include "common/dberror.h"
 #include "db/funkcje.h"
 #include "support/testdatabase.h"
 #include "users/ui/dodaj.h"
@@ -9,6 +12,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -66,14 +71,23 @@ private:
         return q.value(0).isNull() ? QStringLiteral("<null>") : q.value(0).toString();
     }
 
-    // The login page's check: the code with the typed password, scrambled.
-    int loginMatches(const QString &code, const QString &password)
+    // The login page's own check, with the code chosen from its list and the password typed.
+    LoginPanel::Check logIn(const QString &code, const QString &password, UserRights *rights = nullptr)
     {
-        QSqlQuery q(mDb.dm().ADConnection1.database());
-        q.prepare(QStringLiteral("SELECT COUNT(*) FROM cdn.KEVInwUsers where user_kod = :kod and user_pass = :scrambled"));
-        q.bindValue(QStringLiteral(":kod"), code);
-        q.bindValue(QStringLiteral(":scrambled"), ScrambleText(password, ScrambleDirection::Add));
-        return q.exec() && q.next() ? q.value(0).toInt() : -1;
+        QWidget page;
+        LoginPanel panel(&page);
+        UserRights loaded;
+        try {
+            panel.appendUsers();
+            panel.sComboBox1->setCurrentIndex(panel.sComboBox1->findText(code));
+            panel.sEdit1->setText(password);
+            const LoginPanel::Check result = panel.check(&loaded);
+            if (rights)
+                *rights = loaded;
+            return result;
+        } catch (const DbError &) {
+            return LoginPanel::Check::Ambiguous;
+        }
     }
 
     void selectRow(const QString &code) { QVERIFY(list().locate(QStringLiteral("Kod"), code)); }
@@ -136,16 +150,21 @@ private Q_SLOTS:
         ConfigPage page;
         QString caption;
         QStringList codes;
+        QStringList captions;
         messages().pushDialogHandler([&](QDialog *d) {
             caption = d->windowTitle();
-            if (auto *form = qobject_cast<TfrmUserConfig *>(d))
+            if (auto *form = qobject_cast<TfrmUserConfig *>(d)) {
                 for (int row = 0; row < form->DBAdvGrid2->model()->rowCount(); ++row)
                     codes.append(form->DBAdvGrid2->model()->index(row, 1).data().toString());
+                captions = {form->GroupBox1->title(), form->AdvGlowButton4->text(), form->AdvGlowButton7->text(),
+                            form->AdvGlowButton8->text()};
+            }
             return int(QDialog::Accepted);
         });
         page.AdvGlowButton9->click();
         QCOMPARE(caption, QStringLiteral("Konfiguracja użytkowników"));
         QCOMPARE(codes, (QStringList{"ADMIN", "JNOWAK"}));
+        QCOMPARE(captions, (QStringList{"Konfiguracja użytkowników", "Dodaj", "Edytuj", "Usuń"}));
         QVERIFY(page.findChildren<QDialog *>().isEmpty());
     }
 
@@ -173,7 +192,16 @@ private Q_SLOTS:
         const QStringList expectedRights{"1", "0", "0", "0", "0", "0", "1", "0", "1"};
         for (int i = 0; i < 9; ++i)
             QCOMPARE(column(QStringLiteral("AKOWAL"), UserStore::rightColumns()[i]), expectedRights[i]);
-        QCOMPARE(loginMatches(QStringLiteral("AKOWAL"), QStringLiteral("zażółć1234")), 1);
+        // The new account logs in with its own password and gets exactly the rights ticked.
+        UserRights rights;
+        QCOMPARE(logIn(QStringLiteral("AKOWAL"), QStringLiteral("zażółć1234"), &rights), LoginPanel::Check::Accepted);
+        QCOMPARE(rights.user_dostep, 2);
+        const bool loaded[] = {rights.user_AIPodglad, rights.user_AIDodawanie, rights.user_AIEdycja,
+                               rights.user_AIUsuwanie, rights.user_APPodglad, rights.user_APDodawanie,
+                               rights.user_APEdycja, rights.user_APUsuwanie, rights.user_kolektor};
+        for (int i = 0; i < 9; ++i)
+            QCOMPARE(loaded[i], expectedRights[i] == QLatin1String("1"));
+        QCOMPARE(logIn(QStringLiteral("AKOWAL"), QStringLiteral("stare")), LoginPanel::Check::Refused);
 
         // The list was read again, ordered by code; it shows the scrambled password.
         QCOMPARE(list().recordCount(), 3);
@@ -185,6 +213,10 @@ private Q_SLOTS:
         QCOMPARE(list().asString(QStringLiteral("Hasło")), scrambled);
         QCOMPARE(list().asString(QStringLiteral("Dostęp")), QStringLiteral("Administrator"));
         QCOMPARE(mForm->DBAdvGrid2->model()->columnCount(), 5);
+        const QAbstractItemModel *grid = mForm->DBAdvGrid2->model();
+        QCOMPARE(grid->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Hasło"));
+        QCOMPARE(grid->index(1, 1).data().toString(), QStringLiteral("AKOWAL"));
+        QCOMPARE(grid->index(1, 3).data().toString(), scrambled);
     }
 
     void refusals_data()
@@ -279,7 +311,7 @@ private Q_SLOTS:
         QCOMPARE(column(code, QStringLiteral("user_AIDodawanie")), QStringLiteral("1"));
         QCOMPARE(column(code, QStringLiteral("user_kolektor")), QStringLiteral("1"));
         QCOMPARE(column(code, QStringLiteral("user_dostep")), QStringLiteral("1"));
-        QCOMPARE(loginMatches(code, QStringLiteral("stare")), 1);
+        QCOMPARE(logIn(code, QStringLiteral("stare")), LoginPanel::Check::Accepted);
         QCOMPARE(count(), 2);
         QVERIFY(list().locate(QStringLiteral("Kod"), code));
     }
@@ -374,6 +406,74 @@ private Q_SLOTS:
         QCOMPARE(edit.result, int(QDialog::Rejected));
     }
 
+    // A failure of the statement itself (here a trigger refusing the row): the error box, the
+    // dialog stays open, nothing is written.
+    void databaseErrorKeepsDialogOpen()
+    {
+        mDb.exec(QStringLiteral("create trigger cdn.tst_users_refused before insert on KEVInwUsers "
+                                "begin select raise(abort, 'zapis odrzucony'); end"));
+        DialogRun run;
+        scriptDialog(&run, [](TfrmDodaj *f) {
+            fillNew(f, QStringLiteral("NOWY"), QStringLiteral("Nowy"), QStringLiteral("x"), QStringLiteral("x"), 1);
+        });
+        mForm->AdvGlowButton4->click();
+        mDb.exec(QStringLiteral("drop trigger cdn.tst_users_refused"));
+
+        QVERIFY(run.shown);
+        QVERIFY2(!run.closed, "the dialog stays open");
+        const auto shown = messages().shown();
+        QVERIFY(!shown.isEmpty());
+        QCOMPARE(shown.last().icon, MessageService::Icon::Error);
+        QVERIFY(shown.last().text.contains(QStringLiteral("zapis odrzucony")));
+        QCOMPARE(count(), 2);
+    }
+
+    void dialogCaptions_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("caption");
+        const char *const rows[][2] = {
+            {"AdvEdit2", "Kod:"},
+            {"AdvEdit3", "Nazwisko:"},
+            {"AdvEdit1", "Hasło:"},
+            {"AdvEdit4", "Powtórz hasło:"},
+            {"ComboBox1", "Dostęp:"},
+            {"chbAIPodglad", "Podgląd"},
+            {"chbAIDodawanie", "Dodawanie"},
+            {"chbAIEdycja", "Edycja"},
+            {"chbAIUsuwanie", "Usuwanie"},
+            {"chbAPPodglad", "Podgląd"},
+            {"chbAPDodawanie", "Dodawanie"},
+            {"chbAPEdycja", "Edycja"},
+            {"chbAPUsuwanie", "Usuwanie"},
+            {"chbKolektor", "Umożliwiaj edycję pozycji na arkuszach pomocniczych tylko za pomocą kolektora"},
+        };
+        for (const auto &row : rows)
+            QTest::newRow(row[0]) << QString::fromLatin1(row[0]) << QString::fromUtf8(row[1]);
+    }
+
+    void dialogCaptions()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, caption);
+        TfrmDodaj form;
+        QWidget *widget = form.findChild<QWidget *>(control);
+        QVERIFY(widget);
+        QString shown = QStringLiteral("<no caption>");
+        if (auto *box = qobject_cast<QCheckBox *>(widget))
+            shown = box->text();
+        for (QLabel *label : form.findChildren<QLabel *>())
+            if (label->buddy() == widget)
+                shown = label->text();
+        QCOMPARE(shown, caption);
+        if (auto *levels = qobject_cast<QComboBox *>(widget)) {
+            QStringList items;
+            for (int i = 0; i < levels->count(); ++i)
+                items.append(levels->itemText(i));
+            QCOMPARE(items, (QStringList{"Archiwalny", "Użytkownik", "Administrator"}));
+        }
+    }
+
     void quotesStoredAsTyped()
     {
         const QString code = QStringLiteral("O'Neil");
@@ -385,7 +485,7 @@ private Q_SLOTS:
         QCOMPARE(run.result, int(QDialog::Accepted));
         QCOMPARE(column(code, QStringLiteral("user_Nazwisko")), name);
         QCOMPARE(column(code, QStringLiteral("user_pass")), ScrambleText(password, ScrambleDirection::Add));
-        QCOMPARE(loginMatches(code, password), 1);
+        QCOMPARE(logIn(code, password), LoginPanel::Check::Accepted);
 
         // Read back for editing exactly as typed, and still unique by that code.
         QVERIFY(list().locate(QStringLiteral("Kod"), code));

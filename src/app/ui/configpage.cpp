@@ -67,6 +67,13 @@ ConfigPage::ConfigPage(QWidget *parent) : QWidget(parent)
     connect(chbWymuszajRodzajInw, &QCheckBox::clicked, this, [this] { chbDopisujClick(); });
     connect(AdvGlowButton17, &QPushButton::clicked, this, [this] { AdvGlowButton16Click(); });
     connect(AdvGlowButton9, &QPushButton::clicked, this, [this] { AdvGlowButton9Click(); });
+    // "Konfiguruj" refills the fields while the page is on screen, after its dialog has stored the
+    // new keys; the caption must then follow the engine chosen there, not the one shown before.
+    connect(Edit4, &QLineEdit::textChanged, this, [this] {
+        const SettingsStore *settings = store();
+        if (isVisible() && settings && ConnectionSettings::configured(*settings))
+            showEngine(ConnectionSettings::read(*settings).sqlite);
+    });
 
     rgTypKolektoraClick();
     chbDopisujClick();
@@ -94,6 +101,7 @@ QWidget *ConfigPage::buildConnectionColumn(QWidget *parent)
     checkBox12->setEnabled(false);
     AdvGlowButton3 = named(new QPushButton(QStringLiteral("Konfiguruj"), AdvGroupBox1), "AdvGlowButton3");
     mServerLabel = new QLabel(QStringLiteral("Serwer"), AdvGroupBox1);
+    mServerLabel->setBuddy(Edit3);
     form->addRow(mServerLabel, Edit3);
     form->addRow(QStringLiteral("Baza"), Edit4);
     form->addRow(QStringLiteral("Użytkownik"), Edit5);
@@ -182,7 +190,7 @@ QWidget *ConfigPage::buildCollectorColumn(QWidget *parent)
                                    "Umożliwiaj ręczną edycję ilości wg spisu na potwierdzonych arkuszach");
     layout->addSpacing(12);
     AdvGlowButton17 = named(new QPushButton(QStringLiteral("Zapisz ustawienia"), column), "AdvGlowButton17");
-    AdvGlowButton17->setMinimumHeight(32);
+    AdvGlowButton17->setMinimumSize(140, 32);
     layout->addWidget(AdvGlowButton17, 0, Qt::AlignRight);
     return column;
 }

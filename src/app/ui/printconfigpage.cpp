@@ -100,7 +100,7 @@ PrintConfigPage::PrintConfigPage(QWidget *parent) : QWidget(parent)
 
     AdvGlowButton16 = new QPushButton(QStringLiteral("Zapisz ustawienia"), content);
     AdvGlowButton16->setObjectName(QStringLiteral("AdvGlowButton16"));
-    AdvGlowButton16->setMinimumHeight(32);
+    AdvGlowButton16->setMinimumSize(140, 32);
     grid->addWidget(AdvGlowButton16, r, 1, 1, 2, Qt::AlignRight);
     connect(AdvGlowButton16, &QPushButton::clicked, this, [this] { AdvGlowButton16Click(); });
 
