@@ -505,6 +505,7 @@ private Q_SLOTS:
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].kind, MessageService::Kind::OpenFile);
         QCOMPARE(shown[0].text, QStringLiteral("Szablony wydruków (*.rpt)"));
+        QCOMPARE(shown[0].folder, AppOptions::current().programDir);
 
         // Cancelling the dialog leaves the field as it was.
         page.findChild<QPushButton *>(button)->click();
