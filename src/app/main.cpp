@@ -5,16 +5,34 @@
 
 #include <QApplication>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 using namespace Spisarka;
 
+namespace {
+
+// Writing a demo register opens no window, so it must not need a display either: a plain core
+// application serves it (a widget application aborts where no display can be reached).
+bool onlyWritesDemoDatabase(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--create-demo-db") == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Spisarka"));
+    const std::unique_ptr<QCoreApplication> app(onlyWritesDemoDatabase(argc, argv)
+                                                     ? new QCoreApplication(argc, argv)
+                                                     : new QApplication(argc, argv));
+    QCoreApplication::setApplicationName(QStringLiteral("Spisarka"));
     AppOptions &options = AppOptions::current();
     QString error;
-    if (!options.parse(QApplication::arguments(), &error)) {
+    if (!options.parse(QCoreApplication::arguments(), &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 2;
     }
@@ -32,5 +50,5 @@ int main(int argc, char **argv)
     if (mainWindow.terminated())
         return 0;
     mainWindow.show();
-    return app.exec();
+    return QCoreApplication::exec();
 }

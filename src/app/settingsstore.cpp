@@ -87,6 +87,16 @@ bool SettingsStore::updateFile()
 {
     if (mReadOnly || mFileName.isEmpty())
         return false;
+    // The new content replaces the file by a rename, which the file's own protection does not
+    // stop: a write-protected settings file is checked for here and stays as it is.
+    if (QFileInfo::exists(mFileName)) {
+        QFile current(mFileName);
+        // No write bit at all is the read-only mark, which even an administrator's run respects.
+        constexpr QFileDevice::Permissions writeBits =
+            QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+        if (!(current.permissions() & writeBits) || !current.open(QIODevice::ReadWrite))
+            return false;
+    }
     QSaveFile file(mFileName);
     if (!file.open(QIODevice::WriteOnly))
         return false;

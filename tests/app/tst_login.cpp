@@ -126,6 +126,7 @@ private Q_SLOTS:
         QCOMPARE(shown.first().icon, MessageService::Icon::None);
         QCOMPARE(mWindow->statusText(), QStringLiteral(" Nie można zalogować użytkownika: ") + code);
         QCOMPARE(child<QLineEdit>("sEdit1")->text(), password);
+        QCOMPARE(child<QLineEdit>("sEdit1")->displayText(), QString(password.size(), QLatin1Char('*')));
         QVERIFY(codes()->isEnabled());
         QVERIFY(!child<QFrame>("pnLogowanie")->isHidden());
     }

@@ -282,6 +282,8 @@ private Q_SLOTS:
         Test::TestDatabase db;
         QVERIFY(db.isValid());
         writeSettings(db.dir(), db.file());
+        db.exec(QStringLiteral("insert into cdn.KEVInwArkusze(ian_Typ, ian_Rok, ian_numerNr, ian_NumerPelny, ian_Status,"
+                               " ian_DataWyst) values (1, 2026, 1, 'AI/1/2026', 1, '2026-01-05')"));
         const QString other = db.dir() + QStringLiteral("/inna.sqlite");
         // A copy with the program's tables: "Konfiguruj" does not install them.
         QVERIFY(QFile::copy(db.file(), other));
@@ -298,6 +300,7 @@ private Q_SLOTS:
         QCOMPARE(dm().ADConnection1.param(QStringLiteral("Database")), other);
         QVERIFY(dm().ADConnection1.isConnected());
         QVERIFY(!w.settingsStore().isReadOnly());
+        QCOMPARE(dm().ADQArkusze->recordCount(), 1);
 
         // A file the connection cannot open: the error, and the button stays usable.
         const QString missing = db.dir() + QStringLiteral("/brak/baza.sqlite");
@@ -307,6 +310,8 @@ private Q_SLOTS:
         QVERIFY(!shown.isEmpty());
         QCOMPARE(shown.last().icon, MessageService::Icon::Error);
         QVERIFY(shown.last().text.contains(missing));
+        // The sheets of the database left behind are no longer listed.
+        QCOMPARE(dm().ADQArkusze->recordCount(), 0);
         QVERIFY(child<QWidget>(w, "AdvGlowButton3")->isEnabled());
         QCOMPARE(w.state(), TTMSForm2::State::GeneralSettings);
 

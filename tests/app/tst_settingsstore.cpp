@@ -46,6 +46,7 @@ private Q_SLOTS:
 
     void readOnlyIgnoresWritesAndKeepsFile();
     void unwritableFileFailsSilently();
+    void writeProtectedFileStaysAsItIs();
 
 private:
     QString path() const { return mDir->filePath(u"settings.ini"_s); }
@@ -244,6 +245,18 @@ void TestSettingsStore::unwritableFileFailsSilently()
     QVERIFY(!store.updateFile());
     QCOMPARE(readAll(blocker), original);
     QCOMPARE(store.readString(u"sql"_s, u"serwer"_s), u"SRV"_s); // the values stay in memory
+}
+
+void TestSettingsStore::writeProtectedFileStaysAsItIs()
+{
+    const QByteArray original = "[sql]\r\nserwer=SRV\r\n";
+    QVERIFY(writeAll(path(), original));
+    QVERIFY(QFile::setPermissions(path(), QFile::ReadOwner | QFile::ReadUser | QFile::ReadGroup | QFile::ReadOther));
+    SettingsStore store(path());
+    store.writeString(u"sql"_s, u"serwer"_s, u"NOWY"_s);
+    QVERIFY(!store.updateFile());
+    QCOMPARE(readAll(path()), original);
+    QCOMPARE(QFile::permissions(path()) & QFile::WriteOwner, QFile::Permissions());
 }
 
 QTEST_GUILESS_MAIN(TestSettingsStore)

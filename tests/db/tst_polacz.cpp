@@ -99,6 +99,8 @@ void TestPolacz::authenticationChoiceEnablesCredentials()
     const QList<QWidget *> credentials{form.Label3, form.Label4, form.Edit2, form.Edit3};
     for (QWidget *w : credentials)
         QVERIFY(w->isEnabled());
+    form.Edit3->setText(QStringLiteral("tajne"));
+    QCOMPARE(form.Edit3->displayText(), QStringLiteral("*****"));
 
     form.RadioButton1Click();
     QVERIFY(!form.RadioButton2->isChecked());

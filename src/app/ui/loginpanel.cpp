@@ -45,7 +45,11 @@ LoginPanel::LoginPanel(QWidget *page) : QObject(page), mPage(page)
     pnLogowanie->setFrameShape(QFrame::StyledPanel);
     pnLogowanie->setStyleSheet(QStringLiteral(
         "#pnLogowanie { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #ffffff, stop:1 #e4ecf7);"
-        " border: 1px solid #9fb4d0; border-radius: 6px; }"));
+        " border: 1px solid #9fb4d0; border-radius: 6px; }"
+        // The password's characters show as "*", whatever mark the platform's style would use. The
+        // rule must live here: under a parent with a style sheet, the field's own one is not used,
+        // and it goes by type because the field is named only after the sheet is set.
+        " QLineEdit { lineedit-password-character: 42; }"));
 
     sLabel1 = new QLabel(QStringLiteral("Logowanie do programu \"Spisarka by KEV\""), pnLogowanie);
     sLabel1->setObjectName(QStringLiteral("sLabel1"));

@@ -43,10 +43,17 @@ constexpr int DemoAssets = 2000;
 
 const QString ProgramTitle = QStringLiteral("Spisarka by KEV");
 
-QStringList demoParams(const QString &file)
+// The demo database as the keys of section sql would describe it. They are kept apart from the
+// settings file, which a demo run must not change.
+SettingsStore demoConnectionKeys(const QString &file)
 {
-    return {QStringLiteral("Database=") + file, QStringLiteral("User_Name="), QStringLiteral("Password="),
-            QStringLiteral("Server="), QStringLiteral("OSAuthent=No"), QStringLiteral("DriverID=SQLite")};
+    SettingsStore keys;
+    const QString &section = ConnectionSettings::Section;
+    keys.writeString(section, QStringLiteral("serwer"), QString());
+    keys.writeString(section, QStringLiteral("baza"), file);
+    keys.writeBool(section, QStringLiteral("autoryzacjaWin"), false);
+    keys.writeString(section, QStringLiteral("silnik"), QStringLiteral("SQLite"));
+    return keys;
 }
 
 } // namespace
@@ -246,22 +253,17 @@ void TTMSForm2::connectAtStart()
     QString error;
     if (!QFileInfo::exists(file) && !DemoRegister::create(file, DemoAssets, DemoRegister::DefaultSeed, &error))
         throw DbError(error);
-    data.connectWith(demoParams(file));
+    data.connectWith(connectionParams(ConnectionSettings::read(demoConnectionKeys(file))));
 }
 
 // The read-only connection fields of the configuration page show the connection in use: the
 // keys of section sql, or the demo file when the program runs on it.
 void TTMSForm2::fillConnectionFields()
 {
-    if (mDemoConnection) {
-        mConfigPage->Edit3->clear();
-        mConfigPage->Edit4->setText(AppOptions::current().demoDatabaseFile());
-        mConfigPage->Edit5->clear();
-        mConfigPage->Edit6->clear();
-        mConfigPage->checkBox12->setChecked(false);
-        return;
-    }
-    mConfigPage->fillConnectionFields(mStore);
+    if (mDemoConnection)
+        mConfigPage->fillConnectionFields(demoConnectionKeys(AppOptions::current().demoDatabaseFile()));
+    else
+        mConfigPage->fillConnectionFields(mStore);
 }
 
 // ---- states and navigation -----------------------------------------------------------------
@@ -450,9 +452,12 @@ void TTMSForm2::AdvGlowButton3Click()
         [this] {
             Tdm &data = dm();
             data.ADConnection1.disconnect();
+            // The rows read from the old database go with its connection: should the new one fail,
+            // a register still listing them would let "Edytuj" or "Usuń" reach a sheet of the same
+            // id in whatever database the next statement connects to.
+            data.ADQArkusze->close();
             BuildConnectionParams(data.ADConnection1, mStore);
             data.ADConnection1.connect();
-            data.ADQArkusze->close();
             mRegister->AdvOfficeComboBox1Change();
         },
         this);

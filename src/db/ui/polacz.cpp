@@ -161,6 +161,8 @@ void TForm3::buildControls()
     Edit3 = new QLineEdit(mSerwerPanel);
     Edit3->setObjectName(QStringLiteral("Edit3"));
     Edit3->setEchoMode(QLineEdit::Password);
+    // Typed characters show as "*", whatever mark the platform's style would use.
+    Edit3->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
     Edit3->setGeometry(160, 126, 246, 22);
     Label4->setBuddy(Edit3);
 
