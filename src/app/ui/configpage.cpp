@@ -96,6 +96,7 @@ QWidget *ConfigPage::buildConnectionColumn(QWidget *parent)
     Edit5 = readOnlyEdit(AdvGroupBox1, "Edit5");
     Edit6 = readOnlyEdit(AdvGroupBox1, "Edit6");
     Edit6->setEchoMode(QLineEdit::Password);
+    Edit6->setStyleSheet(QStringLiteral("lineedit-password-character: 42;")); // shown as "*"
     // Changed only through the connection dialog, so the box only shows the stored choice.
     checkBox12 = named(new QCheckBox(QStringLiteral("Logowanie NT"), AdvGroupBox1), "checkBox12");
     checkBox12->setEnabled(false);

@@ -40,6 +40,7 @@ TfrmDodaj::TfrmDodaj(QWidget *parent) : QDialog(parent)
         e->setObjectName(QString::fromLatin1(name));
         if (masked)
             e->setEchoMode(QLineEdit::Password);
+            e->setStyleSheet(QStringLiteral("lineedit-password-character: 42;")); // shown as "*"
         return e;
     };
     AdvEdit2 = edit("AdvEdit2", false);
