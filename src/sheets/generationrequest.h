@@ -1,6 +1,7 @@
 #pragma once
 #include <QDate>
 #include <QString>
+#include <optional>
 
 namespace Spisarka {
 
@@ -8,9 +9,11 @@ namespace Spisarka {
 struct GenerationRequest
 {
     int kind = 0;                 // 1 fixed assets, 2 equipment, 3 intangible assets
-    QString group;                // empty: all groups (kinds 1 and 3 only)
-    QString place;                // empty: all places (assignment in force today)
-    QString person;               // empty: all persons (assignment in force today)
+    // A filter is absent for "<wszystkie>". A chosen empty text is a filter too: it keeps the
+    // cards whose value is empty or missing, as a NULL in the register is listed as "".
+    std::optional<QString> group;  // kinds 1 and 3 only
+    std::optional<QString> place;  // the assignment in force today
+    std::optional<QString> person; // likewise
     QString placeText;            // stored in the header as it stands ("<wszystkie>" when none)
     QString personText;           // likewise
     QString rodzajInwentaryzacji; // kind of stocktaking

@@ -21,7 +21,8 @@ QStringList firstColumn(SqlQuery &q, const QString &sql)
     return values;
 }
 
-// The header's text columns are not null: an empty choice is stored as an empty text.
+// A null text would be bound as NULL: the header's text columns are not null, and an empty
+// filter value must compare equal to ''.
 QString notNull(const QString &text) { return text.isNull() ? QStringLiteral("") : text; }
 
 bool readsTrwale(int kind) { return kind == 1 || kind == 3; }
@@ -66,25 +67,40 @@ QString assignmentListSql(const GenerationRequest &f, const char *trwaleTable, c
     return sql + QStringLiteral(" order by ") + QLatin1String(wypColumn);
 }
 
+// The card's assignment in force on the bound day, from `table` joined by `key` = `card`. `tag`
+// tells the date placeholders of a second use apart (no name may begin another).
+QString inForce(const char *table, const char *key, const char *card, const char *prefix, const QString &param,
+                const QString &tag)
+{
+    return QStringLiteral("select 1 from cdn.%1 where %2 = %3 and :dzis%5 between coalesce(%4_DataOd, :od%5)"
+                          " and coalesce(%4_DataDo, :do%5)")
+        .arg(QLatin1String(table), QLatin1String(key), QLatin1String(card), QLatin1String(prefix), tag + param);
+}
+
 // An assignment of the card in force on the bound day whose name (NULL read as '') is the bound
 // value. EXISTS rather than a join: several assignments in force at once must not repeat a card.
-// The open ends are bound dates too: a date written as text would depend on the server's date
-// format for datetime columns.
+// A card without an assignment in force has an empty name, as the outer join gives it; so an
+// empty value also keeps such cards. The open ends are bound dates too: a date written as text
+// would depend on the server's date format for datetime columns.
 QString assignmentInForce(const char *table, const char *key, const char *card, const char *prefix,
-                          const char *nameColumn, const QString &param)
+                          const char *nameColumn, const QString &param, bool emptyValue)
 {
-    const QString p = QLatin1String(prefix);
-    return QStringLiteral(" and exists (select 1 from cdn.%1 where %2 = %3 and :dzis%6 between coalesce(%4_DataOd, :od%6)"
-                          " and coalesce(%4_DataDo, :do%6) and coalesce(%5, '') = :%6)")
-        .arg(QLatin1String(table), QLatin1String(key), QLatin1String(card), p, QLatin1String(nameColumn), param);
+    QString sql = QStringLiteral(" and (exists (") + inForce(table, key, card, prefix, param, QString())
+        + QStringLiteral(" and coalesce(%1, '') = :%2)").arg(QLatin1String(nameColumn), param);
+    if (emptyValue)
+        sql += QStringLiteral(" or not exists (") + inForce(table, key, card, prefix, param, QStringLiteral("brak"))
+            + QLatin1Char(')');
+    return sql + QLatin1Char(')');
 }
 
 void bindAssignment(SqlQuery &q, const QString &param, const QString &value, const QDate &today)
 {
-    q.bindValue(QStringLiteral(":dzis") + param, today);
-    q.bindValue(QStringLiteral(":od") + param, QDate(1900, 1, 1));
-    q.bindValue(QStringLiteral(":do") + param, QDate(2999, 12, 31));
-    q.bindValue(QLatin1Char(':') + param, value);
+    for (const QString &tag : {QString(), QStringLiteral("brak")}) {
+        q.bindValue(QStringLiteral(":dzis") + tag + param, today);
+        q.bindValue(QStringLiteral(":od") + tag + param, QDate(1900, 1, 1));
+        q.bindValue(QStringLiteral(":do") + tag + param, QDate(2999, 12, 31));
+    }
+    q.bindValue(QLatin1Char(':') + param, notNull(value));
 }
 
 } // namespace
@@ -156,17 +172,23 @@ void SheetGenerator::prepareElements(SqlQuery &q, const GenerationRequest &r, in
         const int code = erpCode(r.kind);
         q.addSql(QStringLiteral("select %1, row_number() over (order by srt_srtId), srt_srtId, 0, 1, -1").arg(sheetId));
         q.addSql(QStringLiteral("from cdn.Trwale where srt_Typ = %1").arg(code));
-        if (!r.group.isEmpty()) {
-            q.addSql(QStringLiteral(" and exists (select 1 from cdn.Grupy where gru_Typ = %1 and gru_Nazwa = srt_Grupa"
-                                    " and gru_Nazwa = :grupa)")
-                         .arg(code));
-            q.bindValue(QStringLiteral(":grupa"), r.group);
+        if (r.group) {
+            // The group as the outer join to cdn.Grupy gives it: empty when the card's group is
+            // not among the groups of the kind.
+            const QString match =
+                QStringLiteral("select 1 from cdn.Grupy where gru_Typ = %1 and gru_Nazwa = srt_Grupa").arg(code);
+            QString sql = QStringLiteral(" and (exists (") + match + QStringLiteral(" and gru_Nazwa = :grupa)");
+            if (r.group->isEmpty())
+                sql += QStringLiteral(" or not exists (") + match + QLatin1Char(')');
+            q.addSql(sql + QLatin1Char(')'));
+            q.bindValue(QStringLiteral(":grupa"), notNull(*r.group));
         }
-        if (!r.place.isEmpty())
-            q.addSql(assignmentInForce("TrwaleMiejscaUzytkowania", "srMU_srtId", "srt_srtId", "srMU", "srMU_Nazwa", place));
-        if (!r.person.isEmpty())
+        if (r.place)
+            q.addSql(assignmentInForce("TrwaleMiejscaUzytkowania", "srMU_srtId", "srt_srtId", "srMU", "srMU_Nazwa", place,
+                                       r.place->isEmpty()));
+        if (r.person)
             q.addSql(assignmentInForce("TrwaleOsobyOdpowiedzialne", "srOO_srtId", "srt_srtId", "srOO",
-                                       "srOO_PrcImieNazwisko", person));
+                                       "srOO_PrcImieNazwisko", person, r.person->isEmpty()));
         if (r.bezKartZbytych)
             q.addSql(QStringLiteral(" and SrT_Stan <> 2"));
         if (r.bezKartZlikwidowanych)
@@ -176,12 +198,12 @@ void SheetGenerator::prepareElements(SqlQuery &q, const GenerationRequest &r, in
                                 " cast(round(wyp_Ilosc, 0) as int), -cast(round(wyp_Ilosc, 0) as int)")
                      .arg(sheetId));
         q.addSql(QStringLiteral("from cdn.Wyposazenie where 1=1"));
-        if (!r.place.isEmpty())
+        if (r.place)
             q.addSql(assignmentInForce("WyposazenieMiejscaUzytkowania", "wyMU_wypId", "wyp_wypId", "wyMU", "wyMU_Nazwa",
-                                       place));
-        if (!r.person.isEmpty())
+                                       place, r.place->isEmpty()));
+        if (r.person)
             q.addSql(assignmentInForce("WyposazenieOsobyOdpowiedzialne", "wyOO_wypId", "wyp_wypId", "wyOO",
-                                       "WyOO_PrcImieNazwisko", person));
+                                       "WyOO_PrcImieNazwisko", person, r.person->isEmpty()));
         if (r.bezStanowZerowych)
             q.addSql(QStringLiteral(" and wyp_Ilosc > 0"));
         if (r.bezKartZbytych)
@@ -189,10 +211,10 @@ void SheetGenerator::prepareElements(SqlQuery &q, const GenerationRequest &r, in
         if (r.bezKartZlikwidowanych)
             q.addSql(QStringLiteral(" and wyp_Stan <> 1"));
     }
-    if (!r.place.isEmpty())
-        bindAssignment(q, place, r.place, r.today);
-    if (!r.person.isEmpty())
-        bindAssignment(q, person, r.person, r.today);
+    if (r.place)
+        bindAssignment(q, place, *r.place, r.today);
+    if (r.person)
+        bindAssignment(q, person, *r.person, r.today);
 }
 
 GeneratedSheet SheetGenerator::generate(Tdm &data, const GenerationRequest &request)

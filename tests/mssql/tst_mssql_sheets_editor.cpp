@@ -2,6 +2,7 @@
 #include "db/datamodule.h"
 #include "db/schemainstaller.h"
 #include "sheets/sheeteditorsql.h"
+#include "sheets/sheetlist.h"
 #include "widgets/messageservice.h"
 
 #include <QTest>
@@ -42,6 +43,7 @@ private Q_SLOTS:
     void saveHeaderBindsTexts();
     void recalculation_data();
     void recalculation();
+    void registerListAndDeletion();
 
 private:
     void exec(const QString &sql);
@@ -289,6 +291,33 @@ void TestMssqlSheetsEditor::recalculation()
     QCOMPARE(scalar(u"select aie_Roznica"_s + elem.arg(sheet).arg(1)).toInt(), 2 - book);
     QCOMPARE(scalar(u"select aie_IloscBiezaca"_s + elem.arg(sheet).arg(2)).toInt(), 0);
     QCOMPARE(scalar(u"select aie_Roznica"_s + elem.arg(sheet).arg(2)).toInt(), 2);
+}
+
+// The register's list with its bound texts, and the four deletions of one batch.
+void TestMssqlSheetsEditor::registerListAndDeletion()
+{
+    const int sheet = createSheet(1);
+    SheetEditorSql::addElement(*mDm, sheet, FixedA, 1);
+    exec(u"insert into cdn.KEVInwArkuszePom(aip_ianId, aip_userId, aip_numer) values (%1, 1, 1)"_s.arg(sheet));
+    const int countSheet = scalar(u"select max(aip_aipid) from cdn.KEVInwArkuszePom where aip_ianId = %1"_s.arg(sheet)).toInt();
+    exec(u"insert into cdn.KEVInwArkuszePomElem(aipe_aipId, aipe_Lp, aipe_Ilosc, aipe_itemId) values (%1, 1, 1, %2)"_s
+             .arg(countSheet)
+             .arg(int(FixedA)));
+
+    SheetList::load(*mDm, 1);
+    SqlQuery &list = *mDm->ADQArkusze;
+    QVERIFY(list.locate(u"ian_ianId"_s, sheet));
+    QCOMPARE(list.asString(u"Typ"_s), u"ŚT"_s);
+    QCOMPARE(list.asString(u"Status"_s), u"Bufor"_s);
+    QCOMPARE(list.asDateTime(u"ian_DataWyst"_s).date(), QDate(2990, 1, 2));
+    SheetList::load(*mDm, 2);
+    QVERIFY(!list.locate(u"ian_ianId"_s, sheet));
+
+    SheetList::deleteSheet(*mDm, sheet);
+    QCOMPARE(scalar(u"select count(*) from cdn.KEVInwArkusze where ian_ianId = %1"_s.arg(sheet)).toInt(), 0);
+    QCOMPARE(scalar(u"select count(*) from cdn.KEVInwArkuszeElem where aie_ainId = %1"_s.arg(sheet)).toInt(), 0);
+    QCOMPARE(scalar(u"select count(*) from cdn.KEVInwArkuszePom where aip_ianId = %1"_s.arg(sheet)).toInt(), 0);
+    QCOMPARE(scalar(u"select count(*) from cdn.KEVInwArkuszePomElem where aipe_aipId = %1"_s.arg(countSheet)).toInt(), 0);
 }
 
 QTEST_MAIN(TestMssqlSheetsEditor)

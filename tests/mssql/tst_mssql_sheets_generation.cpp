@@ -93,6 +93,8 @@ private Q_SLOTS:
     void filterLists();
     void elements_data();
     void elements();
+    void emptyTextIsAChoice_data();
+    void emptyTextIsAChoice();
     void numbersRunPerYearOverAllKinds();
     void concurrentGenerationsDrawDifferentNumbers();
     void failedElementsStoreNothing();
@@ -243,9 +245,11 @@ void TestMssqlSheetsGeneration::elements()
     QFETCH(Elements, expected);
 
     GenerationRequest r = request(kind, boxes);
-    r.group = group;
-    r.place = place;
-    r.person = person;
+    // A null text in the table: "<wszystkie>", no filter.
+    const auto choice = [](const QString &text) { return text.isNull() ? std::nullopt : std::optional(text); };
+    r.group = choice(group);
+    r.place = choice(place);
+    r.person = choice(person);
     const GeneratedSheet sheet = SheetGenerator::generate(*mDm, r);
     const QList<QVariantList> stored =
         rows(u"select aie_Lp, aie_itemId, aie_IloscWgSpisu, aie_IloscBiezaca, aie_Roznica from cdn.KEVInwArkuszeElem"
@@ -262,6 +266,34 @@ void TestMssqlSheetsGeneration::elements()
                   " from cdn.KEVInwArkusze where ian_ianId = %1"_s.arg(sheet.id))
                  .value(0),
              (QVariantList{kind, 1, u"2026-06-15"_s, u"<wszystkie>"_s}));
+}
+
+// A chosen empty text keeps the cards whose value is empty: a NULL name in force today, no
+// assignment in force, a group of no cdn.Grupy row.
+void TestMssqlSheetsGeneration::emptyTextIsAChoice_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QList<int>>("expected");
+    QTest::newRow("place") << u"place"_s << QList<int>{3, 6};
+    QTest::newRow("person") << u"person"_s << QList<int>{2};
+    QTest::newRow("group") << u"group"_s << QList<int>{1};
+}
+
+void TestMssqlSheetsGeneration::emptyTextIsAChoice()
+{
+    QFETCH(QString, filter);
+    QFETCH(QList<int>, expected);
+    exec(u"insert into cdn.TrwaleMiejscaUzytkowania(srMU_srtId, srMU_Nazwa, srMU_DataOd, srMU_DataDo) values"
+         " (6, null, '20260101', null)"_s);
+    exec(u"update cdn.Trwale set srt_Grupa = null where srt_srtId = 1"_s);
+    GenerationRequest r = request(1, false);
+    (filter == u"place" ? r.place : filter == u"person" ? r.person : r.group) = QString();
+    const GeneratedSheet sheet = SheetGenerator::generate(*mDm, r);
+    QList<int> items;
+    for (const QVariantList &row :
+         rows(u"select aie_itemId from cdn.KEVInwArkuszeElem where aie_ainId = %1 order by aie_Lp"_s.arg(sheet.id)))
+        items.append(row[0].toInt());
+    QCOMPARE(items, expected);
 }
 
 void TestMssqlSheetsGeneration::numbersRunPerYearOverAllKinds()

@@ -57,6 +57,7 @@ private Q_SLOTS:
     void validation_data();
     void validation();
     void requestReadsTheChoice();
+    void emptyItemIsAChoice();
     void cancelRejects();
 
 private:
@@ -245,10 +246,10 @@ void TestDodajPozycje::requestReadsTheChoice()
 
     const GenerationRequest r = mDialog->request();
     QCOMPARE(r.kind, 1);
-    QCOMPARE(r.group, u"Budynki"_s);
-    QCOMPARE(r.place, QString());
+    QCOMPARE(r.group.value_or(QString()), u"Budynki"_s);
+    QVERIFY(!r.place);
     QCOMPARE(r.placeText, u"<wszystkie>"_s);
-    QCOMPARE(r.person, u"Anna Nowak"_s);
+    QCOMPARE(r.person.value_or(QString()), u"Anna Nowak"_s);
     QCOMPARE(r.personText, u"Anna Nowak"_s);
     QCOMPARE(r.rodzajInwentaryzacji, u"Kwartalna"_s);
     QCOMPARE(r.sposobPrzeprowadzenia, u"Spis z natury"_s);
@@ -256,6 +257,20 @@ void TestDodajPozycje::requestReadsTheChoice()
     QCOMPARE(r.bezKartZbytych, true);
     QCOMPARE(r.bezKartZlikwidowanych, true);
     QCOMPARE(r.today, QDate::currentDate());
+}
+
+// A place entered without a name is listed as an empty item; choosing it filters for it.
+void TestDodajPozycje::emptyItemIsAChoice()
+{
+    mDb->exec(u"insert into cdn.TrwaleMiejscaUzytkowania(srMU_srtId, srMU_Nazwa) values (1, null)"_s);
+    mDialog->cbTyp->setCurrentIndex(1);
+    const int empty = mDialog->cmbMiejsca->findText(QString());
+    QVERIFY(empty > 0);
+    mDialog->cmbMiejsca->setCurrentIndex(empty);
+    const GenerationRequest r = mDialog->request();
+    QVERIFY(r.place.has_value());
+    QCOMPARE(*r.place, QString());
+    QVERIFY(!r.person);
 }
 
 void TestDodajPozycje::cancelRejects()

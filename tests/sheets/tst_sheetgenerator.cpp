@@ -60,6 +60,8 @@ private Q_SLOTS:
     void filterLists();
     void elements_data();
     void elements();
+    void emptyTextIsAChoice_data();
+    void emptyTextIsAChoice();
     void headerStoresTextsAsTheyStand();
     void numbersRunPerYearOverAllKinds();
     void concurrentGenerationsDrawDifferentNumbers();
@@ -213,9 +215,11 @@ void TestSheetGenerator::elements()
     QFETCH(Elements, expected);
 
     GenerationRequest r = request(kind, flags);
-    r.group = group;
-    r.place = place;
-    r.person = person;
+    // A null text in the table: "<wszystkie>", no filter.
+    const auto choice = [](const QString &text) { return text.isNull() ? std::nullopt : std::optional(text); };
+    r.group = choice(group);
+    r.place = choice(place);
+    r.person = choice(person);
     const GeneratedSheet sheet = SheetGenerator::generate(mDb->dm(), r);
 
     const QList<QVariantList> stored =
@@ -231,6 +235,37 @@ void TestSheetGenerator::elements()
     }
     QCOMPARE(actual, expected);
     QCOMPARE(mDb->scalar(u"select ian_Typ from cdn.KEVInwArkusze where ian_ianId = %1"_s.arg(sheet.id)).toInt(), kind);
+}
+
+// A NULL name in the register is offered as an empty item; choosing it keeps the cards whose
+// value is empty: a NULL name in force today, no assignment in force, a group of no cdn.Grupy row.
+void TestSheetGenerator::emptyTextIsAChoice_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QList<int>>("expected");
+    // Card 6 also has a nameless place in force; cards 1 and 2 have named ones.
+    QTest::newRow("place") << u"place"_s << QList<int>{3, 6};
+    // Card 2 has nobody in force; 1, 3 and 6 have a named person.
+    QTest::newRow("person") << u"person"_s << QList<int>{2};
+    // Card 1 lost its group; the others are in cdn.Grupy.
+    QTest::newRow("group") << u"group"_s << QList<int>{1};
+}
+
+void TestSheetGenerator::emptyTextIsAChoice()
+{
+    QFETCH(QString, filter);
+    QFETCH(QList<int>, expected);
+    mDb->exec(u"insert into cdn.TrwaleMiejscaUzytkowania(srMU_srtId, srMU_Nazwa, srMU_DataOd, srMU_DataDo) values"
+              " (6, null, '2026-01-01', null)"_s);
+    mDb->exec(u"update cdn.Trwale set srt_Grupa = null where srt_srtId = 1"_s);
+    GenerationRequest r = request(1, Flags{false, false, false});
+    (filter == u"place" ? r.place : filter == u"person" ? r.person : r.group) = QString();
+    const GeneratedSheet sheet = SheetGenerator::generate(mDb->dm(), r);
+    QList<int> items;
+    for (const QVariantList &row :
+         rows(u"select aie_itemId from cdn.KEVInwArkuszeElem where aie_ainId = %1 order by aie_Lp"_s.arg(sheet.id)))
+        items.append(row[0].toInt());
+    QCOMPARE(items, expected);
 }
 
 void TestSheetGenerator::headerStoresTextsAsTheyStand()

@@ -107,6 +107,10 @@ TfrmDodajPozycje::TfrmDodajPozycje(QWidget *parent) : QDialog(parent)
     grid->addWidget(chbBezStanowZerowych, 5, 1);
     grid->addWidget(chbBezKartZbytych, 6, 1);
     grid->addWidget(chbBezKartZlikwidowanych, 7, 1);
+    // The window keeps the filters' room while no kind is chosen, instead of growing later.
+    QSizePolicy panelPolicy = AdvPanel5->sizePolicy();
+    panelPolicy.setRetainSizeWhenHidden(true);
+    AdvPanel5->setSizePolicy(panelPolicy);
     layout->addWidget(AdvPanel5);
     layout->addStretch();
 
@@ -212,7 +216,7 @@ void TfrmDodajPozycje::AdvGlowButton2Click() { reject(); }
 GenerationRequest TfrmDodajPozycje::request() const
 {
     const auto chosen = [](const QComboBox *combo) {
-        return combo->currentIndex() > 0 ? combo->currentText() : QString();
+        return combo->currentIndex() > 0 ? std::optional<QString>(combo->currentText()) : std::nullopt;
     };
     GenerationRequest r;
     r.kind = std::max(cbTyp->currentIndex(), 0);

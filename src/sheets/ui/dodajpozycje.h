@@ -27,7 +27,7 @@ public:
     // Refills the filter lists for the chosen kind and card-state boxes. Throws DbError.
     void RefreshFilters();
 
-    // The choice as it stands: group, place and person empty when "<wszystkie>" is chosen.
+    // The choice as it stands: no group, place or person filter where "<wszystkie>" is chosen.
     GenerationRequest request() const;
 
     QComboBox *cbTyp;

@@ -10,6 +10,7 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
@@ -71,6 +72,8 @@ SheetRegister::SheetRegister(QWidget *page, const UserRights *rights, QWidget *m
                          {QStringLiteral("Status"), QStringLiteral("Status")},
                          {QStringLiteral("ian_DataWyst"), QStringLiteral("Data wystawienia")}});
     cxGrid1->setItemDelegateForColumn(3, new DateOnlyDelegate(cxGrid1));
+    // Four short columns share the whole width of the page.
+    cxGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     layout->addWidget(cxGrid1, 1);
 
     auto *buttons = new QHBoxLayout;

@@ -16,6 +16,7 @@
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -219,6 +220,8 @@ void TfrmArkusz::buildGrid()
                          {QStringLiteral("aie_Roznica"), QStringLiteral("Różnica"), right},
                          {QStringLiteral("jm"), QStringLiteral("Jm"), left}});
     cxGrid1->setItemDelegateForColumn(colSpis, new CountDelegate(cxGrid1));
+    // The name takes the width the window has to spare.
+    cxGrid1->horizontalHeader()->setSectionResizeMode(colNazwa, QHeaderView::Stretch);
     cxGrid1->setEditable(false);
 }
 
