@@ -1,5 +1,8 @@
 #include "mssqldialect.h"
 
+#include "common/dberror.h"
+
+#include <QSqlError>
 #include <QSqlQuery>
 
 namespace Spisarka {
@@ -25,7 +28,8 @@ QString MssqlDialect::insertReturningId(const QString &insertSql, const QString 
 
 void MssqlDialect::beginWriteTransaction(QSqlDatabase &db) const
 {
-    db.transaction();
+    if (!db.transaction())
+        throw DbError(db.lastError().text());
 }
 
 QString MssqlDialect::lockingReadHint() const

@@ -25,7 +25,8 @@ public:
     virtual QString insertReturningId(const QString &insertSql, const QString &idColumn) const = 0;
 
     // Starts a transaction that holds the write lock from its first statement, so that
-    // "read max + insert" numbering cannot interleave with another connection.
+    // "read max + insert" numbering cannot interleave with another connection. Throws DbError
+    // when the transaction cannot be started (e.g. the database stays locked).
     virtual void beginWriteTransaction(QSqlDatabase &db) const = 0;
     // Table hint placed after a table name in a SELECT that must lock what it read until commit.
     virtual QString lockingReadHint() const = 0;

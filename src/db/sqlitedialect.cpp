@@ -1,5 +1,8 @@
 #include "sqlitedialect.h"
 
+#include "common/dberror.h"
+
+#include <QSqlError>
 #include <QSqlQuery>
 
 namespace Spisarka {
@@ -25,7 +28,8 @@ void SqliteDialect::beginWriteTransaction(QSqlDatabase &db) const
 {
     // QSqlDatabase::transaction() issues a deferred BEGIN; IMMEDIATE takes the write lock now.
     QSqlQuery q(db);
-    q.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        throw DbError(q.lastError().text());
 }
 
 QString SqliteDialect::lockingReadHint() const { return QString(); }

@@ -226,15 +226,15 @@ GeneratedSheet SheetGenerator::generate(Tdm &data, const GenerationRequest &requ
     try {
         data.ADConnection1.ensureConnected();
         db = data.ADConnection1.database();
+        // The write lock is taken before the highest number is read: two generations at the same
+        // moment queue up here instead of drawing the same number.
+        data.dialect().beginWriteTransaction(db);
     } catch (const DbError &e) {
         throw DbError(notStored + e.message());
     }
 
     GeneratedSheet sheet;
     sheet.year = request.today.year();
-    // The write lock is taken before the highest number is read: two generations at the same
-    // moment queue up here instead of drawing the same number.
-    data.dialect().beginWriteTransaction(db);
     try {
         SqlQuery &q = *data.ADQtmp;
         q.clearSql();
