@@ -42,7 +42,7 @@ CompanyHeader CompanyHeader::LoadCompanyHeader(Tdm &dm)
     // Postcode (1153) before the town (1152).
     q.close();
     q.clearSql();
-    q.addSql(QStringLiteral("select fir_Wartosc as w, fir_numer as n from cdn.Firma"));
+    q.addSql(QStringLiteral("select fir_Wartosc as w, fir_Numer as n from cdn.Firma"));
     q.addSql(QStringLiteral("where fir_Numer in (1153,1152) order by fir_Numer desc"));
     q.open();
     QString town;
@@ -52,7 +52,7 @@ CompanyHeader CompanyHeader::LoadCompanyHeader(Tdm &dm)
 
     q.close();
     q.clearSql();
-    q.addSql(QStringLiteral("select fir_Wartosc as w, fir_numer as n from cdn.Firma"));
+    q.addSql(QStringLiteral("select fir_Wartosc as w, fir_Numer as n from cdn.Firma"));
     q.addSql(QStringLiteral("where fir_Numer in (1149,1150,1151) order by fir_Numer"));
     q.open();
     QString street;

@@ -2,6 +2,7 @@
 
 #include "common/dberror.h"
 
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -19,11 +20,20 @@ QString MssqlDialect::columnExistsSql(const QString &table, const QString &colum
         .arg(table, column);
 }
 
+// The OUTPUT clause, placed between the column list and VALUES or SELECT, makes the new row the
+// statement's one and only result: no batch whose row counts the driver would have to step over,
+// no SET NOCOUNT left on the session, and a failing insert fails the statement itself. SQL Server
+// refuses OUTPUT without INTO on a table with enabled triggers, so the target must have none.
 QString MssqlDialect::insertReturningId(const QString &insertSql, const QString &idColumn) const
 {
-    Q_UNUSED(idColumn)
-    return QStringLiteral("SET NOCOUNT ON; ") + insertSql
-        + QStringLiteral("; SELECT CAST(SCOPE_IDENTITY() AS int) AS ID; SET NOCOUNT OFF");
+    static const QRegularExpression source(QStringLiteral("\\b(values|select)\\b"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = source.match(insertSql);
+    if (!match.hasMatch())
+        throw DbError(QStringLiteral("Brak VALUES lub SELECT w poleceniu INSERT"));
+    const qsizetype at = match.capturedStart();
+    return insertSql.left(at) + QStringLiteral("OUTPUT INSERTED.") + idColumn + QStringLiteral(" AS ID ")
+        + insertSql.mid(at);
 }
 
 void MssqlDialect::beginWriteTransaction(QSqlDatabase &db) const
@@ -181,7 +191,7 @@ QString MssqlDialect::addRightColumn(const QString &column) const
 
 QString MssqlDialect::addTextColumn(const QString &table, const QString &column, int length) const
 {
-    return QStringLiteral("ALTER TABLE CDN.[%1] ADD  [%2] varchar(%3) not null default ''").arg(table, column).arg(length);
+    return QStringLiteral("ALTER TABLE cdn.[%1] ADD  [%2] varchar(%3) not null default ''").arg(table, column).arg(length);
 }
 
 } // namespace Spisarka

@@ -20,8 +20,9 @@ public:
     virtual QString tableExistsSql(const QString &table) const = 0;
     virtual QString columnExistsSql(const QString &table, const QString &column) const = 0;
 
-    // An INSERT (text without trailing ';') turned into a statement that returns the new
-    // identity value as the column "ID" (open it, read "ID").
+    // An INSERT with a column list and VALUES or SELECT (text without trailing ';') turned into one
+    // statement that returns the new identity value as the column "ID" (open it, read "ID"). The
+    // table must have no trigger: SQL Server returns the row through an OUTPUT clause.
     virtual QString insertReturningId(const QString &insertSql, const QString &idColumn) const = 0;
 
     // Starts a transaction that holds the write lock from its first statement, so that

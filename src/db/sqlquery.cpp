@@ -129,8 +129,15 @@ void SqlQuery::runStatement(const QString &statement, bool readRows)
     if (!ok)
         throw DbError(errorText(q.lastError()));
     mRowsAffected = q.numRowsAffected();
-    if (!readRows)
+    if (!readRows) {
+        // SQL Server runs a text of several statements as one batch and reports a failure of a
+        // later statement only with that statement's result: step through them all.
+        while (q.nextResult()) {
+        }
+        if (q.lastError().isValid())
+            throw DbError(errorText(q.lastError()));
         return;
+    }
     // Skip result-less parts of a batch (row counts) until a result with columns.
     while (!q.isSelect() && q.nextResult()) {
     }
@@ -239,6 +246,8 @@ void SqlQuery::post()
             throw DbError(QStringLiteral("Tego zestawienia nie można zapisywać"));
         QStringList sets;
         QSqlQuery q(mConnection->database());
+        // Forward-only: another cursor type makes the ODBC drivers wrap the UPDATE in a server cursor.
+        q.setForwardOnly(true);
         QList<int> columns = mChangedColumns.values();
         std::sort(columns.begin(), columns.end());
         for (int c : columns)

@@ -31,8 +31,9 @@ public:
 
     void open();        // runs the text as one statement and reads its rows
     void execSql();     // runs the text as one statement, no rows expected
-    // Runs a text of several statements separated by ';' one by one, all in one transaction
-    // (unless the caller already holds one): all of them take effect or none.
+    // Runs a text of several statements separated by ';' one by one, all in one transaction:
+    // all of them take effect or none. Not for use inside a transaction of the caller: through
+    // ODBC that one cannot be told from a new one, and it would be committed here.
     void execBatch();
     void close();
     bool isActive() const { return mActive; }

@@ -89,7 +89,7 @@ QString SheetEditorSql::highestNumberText(Tdm &data, int year)
 {
     SqlQuery &q = *data.ADQtmp;
     q.clearSql();
-    q.addSql(QStringLiteral("select max(ian_NumerNr) as nr from cdn.KEVInwArkusze where ian_Rok = %1").arg(year));
+    q.addSql(QStringLiteral("select max(ian_numerNr) as nr from cdn.KEVInwArkusze where ian_Rok = %1").arg(year));
     q.open();
     const QString nr = q.isEmpty() || q.isNull(QStringLiteral("nr")) ? QString() : q.asString(QStringLiteral("nr"));
     q.close();
@@ -202,10 +202,10 @@ QString SheetEditorSql::recalculationSql(const QString &kind, int sheetId)
 {
     QString book;
     if (readsTrwale(kind))
-        book = QStringLiteral("case when exists (select 1 from cdn.Trwale where SrT_SrTID = aie_itemId) then 1 else 0 end");
+        book = QStringLiteral("case when exists (select 1 from cdn.Trwale where srt_srtId = aie_itemId) then 1 else 0 end");
     else
-        book = QStringLiteral("coalesce((select cast(round(Wyp_Ilosc, 0) as int) from cdn.Wyposazenie"
-                              " where Wyp_WypID = aie_itemId), 0)");
+        book = QStringLiteral("coalesce((select cast(round(wyp_Ilosc, 0) as int) from cdn.Wyposazenie"
+                              " where wyp_wypId = aie_itemId), 0)");
     return QStringLiteral("update cdn.KEVInwArkuszeElem set aie_IloscBiezaca = %1, aie_Roznica = aie_IloscWgSpisu - %1"
                           " where aie_ainId = %2")
         .arg(book)

@@ -32,9 +32,9 @@ QString trwaleStates(const GenerationRequest &f)
 {
     QString sql;
     if (f.bezKartZbytych)
-        sql += QStringLiteral(" and Srt_Stan <> 2");
+        sql += QStringLiteral(" and SrT_Stan <> 2");
     if (f.bezKartZlikwidowanych)
-        sql += QStringLiteral(" and Srt_Stan <> 1");
+        sql += QStringLiteral(" and SrT_Stan <> 1");
     return sql;
 }
 
@@ -48,7 +48,7 @@ QString assignmentListSql(const GenerationRequest &f, const char *trwaleTable, c
     if (readsTrwale(f.kind)) {
         sql = QStringLiteral("select distinct %1 from cdn.%2").arg(QLatin1String(trwaleColumn), QLatin1String(trwaleTable));
         if (f.bezKartZbytych || f.bezKartZlikwidowanych)
-            sql += QStringLiteral(" inner join cdn.Trwale on Srt_SrtId = %1 and Srt_Typ = %2")
+            sql += QStringLiteral(" inner join cdn.Trwale on srt_srtId = %1 and srt_Typ = %2")
                        .arg(QLatin1String(trwaleKey))
                        .arg(SheetGenerator::erpCode(f.kind))
                 + trwaleStates(f);
@@ -56,13 +56,13 @@ QString assignmentListSql(const GenerationRequest &f, const char *trwaleTable, c
     }
     sql = QStringLiteral("select distinct %1 from cdn.%2").arg(QLatin1String(wypColumn), QLatin1String(wypTable));
     if (f.bezKartZbytych || f.bezKartZlikwidowanych || f.bezStanowZerowych) {
-        sql += QStringLiteral(" inner join cdn.Wyposazenie on %1 = Wyp_WypId").arg(QLatin1String(wypKey));
+        sql += QStringLiteral(" inner join cdn.Wyposazenie on %1 = wyp_wypId").arg(QLatin1String(wypKey));
         if (f.bezKartZbytych)
-            sql += QStringLiteral(" and Wyp_Stan <> 2");
+            sql += QStringLiteral(" and wyp_Stan <> 2");
         if (f.bezKartZlikwidowanych)
-            sql += QStringLiteral(" and Wyp_Stan <> 1");
+            sql += QStringLiteral(" and wyp_Stan <> 1");
         if (f.bezStanowZerowych)
-            sql += QStringLiteral(" and Wyp_Ilosc > 0");
+            sql += QStringLiteral(" and wyp_Ilosc > 0");
     }
     return sql + QStringLiteral(" order by ") + QLatin1String(wypColumn);
 }
@@ -123,10 +123,10 @@ QStringList SheetGenerator::groups(Tdm &data, const GenerationRequest &f)
 {
     if (!readsTrwale(f.kind))
         return {};
-    QString sql = QStringLiteral("select distinct SrT_Grupa from cdn.Trwale");
+    QString sql = QStringLiteral("select distinct srt_Grupa from cdn.Trwale");
     if (f.bezKartZbytych || f.bezKartZlikwidowanych)
-        sql += QStringLiteral(" where 1=1  and Srt_Typ = %1").arg(erpCode(f.kind)) + trwaleStates(f);
-    sql += QStringLiteral(" order by Srt_Grupa");
+        sql += QStringLiteral(" where 1=1  and srt_Typ = %1").arg(erpCode(f.kind)) + trwaleStates(f);
+    sql += QStringLiteral(" order by srt_Grupa");
     return firstColumn(*data.ADQtmp, sql);
 }
 
@@ -134,8 +134,8 @@ QStringList SheetGenerator::places(Tdm &data, const GenerationRequest &f)
 {
     if (f.kind < 1 || f.kind > 3)
         return {};
-    return firstColumn(*data.ADQtmp, assignmentListSql(f, "TrwaleMiejscaUzytkowania", "SrMU_Nazwa", "SrMU_SrtId",
-                                                       "WyposazenieMiejscaUzytkowania", "WyMU_Nazwa", "WyMU_WypId"));
+    return firstColumn(*data.ADQtmp, assignmentListSql(f, "TrwaleMiejscaUzytkowania", "srMU_Nazwa", "srMU_srtId",
+                                                       "WyposazenieMiejscaUzytkowania", "wyMU_Nazwa", "wyMU_wypId"));
 }
 
 QStringList SheetGenerator::persons(Tdm &data, const GenerationRequest &f)
@@ -143,8 +143,8 @@ QStringList SheetGenerator::persons(Tdm &data, const GenerationRequest &f)
     if (f.kind < 1 || f.kind > 3)
         return {};
     return firstColumn(*data.ADQtmp,
-                       assignmentListSql(f, "TrwaleOsobyOdpowiedzialne", "SrOO_PrcImieNazwisko", "SrOO_SrtId",
-                                         "WyposazenieOsobyOdpowiedzialne", "WyOO_PrcImieNazwisko", "WyOO_WypId"));
+                       assignmentListSql(f, "TrwaleOsobyOdpowiedzialne", "srOO_PrcImieNazwisko", "srOO_srtId",
+                                         "WyposazenieOsobyOdpowiedzialne", "WyOO_PrcImieNazwisko", "wyOO_wypId"));
 }
 
 QStringList SheetGenerator::usedKindsOfInventory(Tdm &data)
@@ -238,7 +238,7 @@ GeneratedSheet SheetGenerator::generate(Tdm &data, const GenerationRequest &requ
     try {
         SqlQuery &q = *data.ADQtmp;
         q.clearSql();
-        q.addSql(QStringLiteral("select coalesce(max(ian_NumerNr), 0) + 1 as nr from cdn.KEVInwArkusze%1 where ian_Rok = %2")
+        q.addSql(QStringLiteral("select coalesce(max(ian_numerNr), 0) + 1 as nr from cdn.KEVInwArkusze%1 where ian_Rok = %2")
                      .arg(data.dialect().lockingReadHint())
                      .arg(sheet.year));
         q.open();

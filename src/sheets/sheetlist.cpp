@@ -40,7 +40,7 @@ void SheetList::deleteSheet(Tdm &data, int sheetId)
     SqlQuery &q = *data.ADQtmp;
     q.clearSql();
     q.addSql(QStringLiteral("delete from cdn.KEVInwArkuszeElem where aie_ainId=") + id + QLatin1Char(';'));
-    q.addSql(QStringLiteral("delete from cdn.KEVInwArkuszePomElem where aipe_aipId in (select aip_aipId from"
+    q.addSql(QStringLiteral("delete from cdn.KEVInwArkuszePomElem where aipe_aipId in (select aip_aipid from"
                             " cdn.KEVInwArkuszePom where aip_ianId = ")
              + id + QStringLiteral(");"));
     q.addSql(QStringLiteral("delete from cdn.KEVInwArkuszePom where aip_ianId=") + id + QLatin1Char(';'));

@@ -1,5 +1,6 @@
 #include "common/dberror.h"
 #include "db/datamodule.h"
+#include "db/mssqldialect.h"
 #include "support/testdatabase.h"
 #include "widgets/messageservice.h"
 
@@ -46,6 +47,8 @@ private Q_SLOTS:
     void placeholders();
     void odbcConnectionString_data();
     void odbcConnectionString();
+    void sqlServerInsertReturnsIdThroughOutput_data();
+    void sqlServerInsertReturnsIdThroughOutput();
 
 private:
     Tdm &dm() { return mDb->dm(); }
@@ -470,6 +473,30 @@ void TestDataModule::odbcConnectionString()
     QFETCH(QStringList, params);
     QFETCH(QString, expected);
     QCOMPARE(DbConnection::odbcConnectionString(params), expected);
+}
+
+// The SQL Server text cannot run here; its shape is what the server needs: OUTPUT between the
+// column list and the rows, so that the new row is the statement's only result.
+void TestDataModule::sqlServerInsertReturnsIdThroughOutput_data()
+{
+    QTest::addColumn<QString>("insert");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("values") << u"insert into cdn.KEVInwArkusze(ian_Typ, ian_Rok) values (1, :rok)"_s
+                            << u"insert into cdn.KEVInwArkusze(ian_Typ, ian_Rok) OUTPUT INSERTED.ian_ianId AS ID "
+                               "values (1, :rok)"_s;
+    QTest::newRow("select, capitals") << u"INSERT INTO cdn.KEVInwArkusze (ian_Typ) SELECT 2"_s
+                                      << u"INSERT INTO cdn.KEVInwArkusze (ian_Typ) OUTPUT INSERTED.ian_ianId AS ID "
+                                         "SELECT 2"_s;
+    QTest::newRow("column named like a keyword")
+        << u"insert into cdn.KEVInwArkusze(values_x) values(3)"_s
+        << u"insert into cdn.KEVInwArkusze(values_x) OUTPUT INSERTED.ian_ianId AS ID values(3)"_s;
+}
+
+void TestDataModule::sqlServerInsertReturnsIdThroughOutput()
+{
+    QFETCH(QString, insert);
+    QFETCH(QString, expected);
+    QCOMPARE(MssqlDialect().insertReturningId(insert, u"ian_ianId"_s), expected);
 }
 
 QTEST_MAIN(TestDataModule)

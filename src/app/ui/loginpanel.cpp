@@ -142,7 +142,7 @@ void LoginPanel::appendUsers()
 void LoginPanel::reloadUsersByCode()
 {
     const int position = sComboBox1->currentIndex();
-    const QStringList codes = readCodes(QStringLiteral("select user_kod from cdn.KEVInwUsers order by user_Kod"));
+    const QStringList codes = readCodes(QStringLiteral("select user_kod from cdn.KEVInwUsers order by user_kod"));
     sComboBox1->clear();
     sComboBox1->addItems(codes);
     sComboBox1->setCurrentIndex(position < codes.size() ? position : -1);

@@ -1,16 +1,17 @@
 #include "common/dberror.h"
 #include "db/datamodule.h"
+#include "support/mssqldatabase.h"
 #include "widgets/messageservice.h"
 
 #include <QCoreApplication>
 #include <QTest>
+#include <algorithm>
 
 using namespace Spisarka;
 using namespace Qt::StringLiterals;
 
-// The data module against a real SQL Server, opt-in: SPISARKA_TEST_MSSQL holds an ODBC connection
-// string (e.g. DRIVER={FreeTDS};SERVER=host;PORT=1433;DATABASE=db;UID=u;PWD=p;TDS_Version=7.4;).
-// The tests work on scratch tables in the schema cdn, created and dropped here.
+// The data module against a real SQL Server (opt-in, see tests/support/mssqldatabase.h). The
+// tests work on scratch tables of their own in the schema cdn, created and dropped here.
 class TestMssqlDataModule : public QObject
 {
     Q_OBJECT
@@ -22,96 +23,67 @@ private Q_SLOTS:
 
     void missingColumnThrows();
     void failingStatementShowsServerText();
+    void openingReconnects();
     void refreshKeepsCurrentRow();
     void boundValuesStoredAsTyped_data();
     void boundValuesStoredAsTyped();
     void batchIsAllOrNothing();
+    void laterStatementOfATextFails();
     void beforePostStoresDifference_data();
     void beforePostStoresDifference();
+    void serverTypesReadBack();
 
 private:
-    void exec(const QString &sql);
-    int scalarInt(const QString &sql);
-    int count(const QString &where) { return scalarInt(u"select count(*) as n from "_s + mPeople + u" where "_s + where); }
+    int count(const QString &where) const
+    {
+        return mDb.scalar(u"select count(*) from "_s + mPeople + u" where "_s + where).toInt();
+    }
 
-    std::unique_ptr<Tdm> mDm;
-    QString mPeople;    // cdn.<scratch> (id, nazwa)
-    QString mElements;  // cdn.<scratch> shaped like the sheet elements
+    Test::MssqlDatabase mDb;
+    QString mPeople;        // cdn.<scratch> (id, nazwa)
+    QString mElements;      // cdn.<scratch> shaped like the sheet elements
     QStringList mCreated;   // scratch tables to drop, in creation order
-    bool mCreatedSchema = false;
 };
-
-void TestMssqlDataModule::exec(const QString &sql)
-{
-    SqlQuery &q = *mDm->ADQtemp2;
-    q.setSql(sql);
-    q.execSql();
-}
-
-int TestMssqlDataModule::scalarInt(const QString &sql)
-{
-    SqlQuery &q = *mDm->ADQtemp2;
-    q.setSql(sql);
-    q.open();
-    return q.asInteger(q.fieldNames().value(0));
-}
 
 void TestMssqlDataModule::initTestCase()
 {
-    const QString connectionString = qEnvironmentVariable("SPISARKA_TEST_MSSQL");
-    if (connectionString.isEmpty())
-        QSKIP("SPISARKA_TEST_MSSQL is not set: SQL Server tests skipped");
-    MessageService::instance().setScripted(true);
-    mDm = std::make_unique<Tdm>();
-    try {
-        mDm->connectWith({u"ConnectionString="_s + connectionString, u"DriverID=MSSQL"_s});
-    } catch (const DbError &e) {
-        mDm.reset();
-        QFAIL(qPrintable(u"cannot connect: "_s + e.message()));
-    }
+    SPISARKA_MSSQL_OPEN(mDb, {});
     const QString suffix = QString::number(QCoreApplication::applicationPid());
     mPeople = u"cdn.SpisarkaTstOsoby"_s + suffix;
     mElements = u"cdn.SpisarkaTstElem"_s + suffix;
     try {
-        mCreatedSchema = scalarInt(u"select count(*) as n from sys.schemas where name = 'cdn'"_s) == 0;
-        if (mCreatedSchema)
-            exec(u"create schema cdn"_s);
-        exec(u"create table "_s + mPeople + u" (id int not null primary key, nazwa nvarchar(200) not null)"_s);
+        mDb.exec(u"create table "_s + mPeople + u" (id int not null primary key, nazwa nvarchar(200) not null)"_s);
         mCreated.append(mPeople);
-        exec(u"create table "_s + mElements
-             + u" (aie_aieId int not null primary key, aie_IloscWgSpisu int not null, "
-               "aie_IloscBiezaca int not null, aie_Roznica int not null)"_s);
+        mDb.exec(u"create table "_s + mElements
+                 + u" (aie_aieId int not null primary key, aie_IloscWgSpisu int not null, "
+                   "aie_IloscBiezaca int not null, aie_Roznica int not null)"_s);
         mCreated.append(mElements);
     } catch (const DbError &e) {
         QFAIL(qPrintable(e.message()));
     }
     // The hook is the data module's own; only the table it writes to is the scratch one.
-    mDm->ADQElem->setUpdateTable(mElements);
+    mDb.dm().ADQElem->setUpdateTable(mElements);
 }
 
 void TestMssqlDataModule::cleanupTestCase()
 {
-    if (!mDm)
-        return;
-    // Dependents first, then the schema if the test made it.
+    // Dependents first; then the fixture drops the schema if it made it.
     std::reverse(mCreated.begin(), mCreated.end());
     for (const QString &table : std::as_const(mCreated))
-        MessageService::instance().guarded([&] { exec(u"drop table "_s + table); });
-    if (mCreatedSchema)
-        MessageService::instance().guarded([this] { exec(u"drop schema cdn"_s); });
-    mDm.reset();
+        MessageService::instance().guarded([&] { mDb.exec(u"drop table "_s + table); });
+    mDb.close();
 }
 
 void TestMssqlDataModule::init()
 {
-    exec(u"delete from "_s + mPeople);
-    exec(u"insert into "_s + mPeople + u" values (10, N'Kowalski'), (20, N'Nowak'), (30, N'Zieliński')"_s);
+    mDb.exec(u"delete from "_s + mPeople);
+    mDb.exec(u"insert into "_s + mPeople + u" values (10, N'Kowalski'), (20, N'Nowak'), (30, N'Zieliński')"_s);
     MessageService::instance().resetScript();
 }
 
 void TestMssqlDataModule::missingColumnThrows()
 {
-    SqlQuery &q = *mDm->ADQtmp;
+    SqlQuery &q = *mDb.dm().ADQtmp;
     q.clearSql();
     q.addSql(u"select id, nazwa"_s);
     q.addSql(u"from "_s + mPeople + u" order by id"_s);
@@ -122,7 +94,7 @@ void TestMssqlDataModule::missingColumnThrows()
 
 void TestMssqlDataModule::failingStatementShowsServerText()
 {
-    SqlQuery &q = *mDm->ADQtmp;
+    SqlQuery &q = *mDb.dm().ADQtmp;
     q.setSql(u"insert into cdn.SpisarkaNieMaTakiejTabeli (id) values (1)"_s);
     QString text;
     try {
@@ -140,15 +112,27 @@ void TestMssqlDataModule::failingStatementShowsServerText()
     QCOMPARE(ms.shown().constFirst().text, text);
 }
 
+void TestMssqlDataModule::openingReconnects()
+{
+    Tdm &dm = mDb.dm();
+    dm.ADConnection1.disconnect();
+    QVERIFY(!dm.ADConnection1.isConnected());
+    SqlQuery &q = *dm.ADQtemp2;
+    q.setSql(u"select count(*) as n from "_s + mPeople);
+    q.open();
+    QVERIFY(dm.ADConnection1.isConnected());
+    QCOMPARE(q.asInteger(u"n"_s), 3);
+}
+
 void TestMssqlDataModule::refreshKeepsCurrentRow()
 {
-    SqlQuery &q = *mDm->ADQtmp;
+    SqlQuery &q = *mDb.dm().ADQtmp;
     q.setKeyField(u"id"_s);
     q.setSql(u"select nazwa, id from "_s + mPeople + u" order by nazwa"_s);
     q.open();
     QVERIFY(q.locate(u"id"_s, 20));
     QCOMPARE(q.currentRow(), 1);
-    exec(u"insert into "_s + mPeople + u" values (5, N'Adamski')"_s);
+    mDb.exec(u"insert into "_s + mPeople + u" values (5, N'Adamski')"_s);
     q.refresh();
     QCOMPARE(q.recordCount(), 4);
     QCOMPARE(q.asString(u"nazwa"_s), u"Nowak"_s);
@@ -162,13 +146,14 @@ void TestMssqlDataModule::boundValuesStoredAsTyped_data()
     QTest::newRow("quote") << u"O'Brien"_s;
     QTest::newRow("statement inside") << u"x'); delete from cdn.X; --"_s;
     QTest::newRow("colon word") << u"Ala ma :kota"_s;
+    // Needs the Polish code page: FreeTDS sends the value as varchar.
     QTest::newRow("Polish and double quotes") << u"„Żółć” \"gęślą\" jaźń"_s;
 }
 
 void TestMssqlDataModule::boundValuesStoredAsTyped()
 {
     QFETCH(QString, text);
-    SqlQuery &q = *mDm->ADQtmp;
+    SqlQuery &q = *mDb.dm().ADQtmp;
     q.clearSql();
     q.addSql(u"insert into "_s + mPeople + u" (id, nazwa)"_s);
     q.addSql(u"values (:id, :nazwa)"_s);
@@ -188,7 +173,7 @@ void TestMssqlDataModule::boundValuesStoredAsTyped()
 
 void TestMssqlDataModule::batchIsAllOrNothing()
 {
-    SqlQuery &q = *mDm->ADQtemp2;
+    SqlQuery &q = *mDb.dm().ADQtemp2;
     q.clearSql();
     q.addSql(u"insert into "_s + mPeople + u" values (101, N'a;b');"_s);
     q.addSql(u"update "_s + mPeople + u" set nazwa = :nowa where id = 10;"_s);
@@ -206,6 +191,16 @@ void TestMssqlDataModule::batchIsAllOrNothing()
     QCOMPARE(count(u"id = 10"_s), 0);
 }
 
+// SQL Server takes a text of several statements as one batch and reports the failure of a later
+// one only with that statement's result: executing the text must still fail.
+void TestMssqlDataModule::laterStatementOfATextFails()
+{
+    SqlQuery &q = *mDb.dm().ADQtemp2;
+    q.setSql(u"update "_s + mPeople + u" set nazwa = N'Pierwszy' where id = 10;\n"
+             "insert into "_s + mPeople + u" values (10, N'Duplikat')"_s);
+    QVERIFY_THROWS_EXCEPTION(DbError, q.execSql());
+}
+
 void TestMssqlDataModule::beforePostStoresDifference_data()
 {
     QTest::addColumn<int>("counted");
@@ -218,20 +213,37 @@ void TestMssqlDataModule::beforePostStoresDifference()
 {
     QFETCH(int, counted);
     QFETCH(int, book);
-    exec(u"delete from "_s + mElements);
-    exec(u"insert into "_s + mElements + u" values (1, 0, %1, -%1), (2, 0, 4, -4)"_s.arg(book));
+    mDb.exec(u"delete from "_s + mElements);
+    mDb.exec(u"insert into "_s + mElements + u" values (1, 0, %1, -%1), (2, 0, 4, -4)"_s.arg(book));
 
-    SqlQuery &q = *mDm->ADQElem;
+    SqlQuery &q = *mDb.dm().ADQElem;
     q.clearSql();
     q.addSql(u"select aie_aieId, 'SZT' as jm, aie_IloscWgSpisu, aie_IloscBiezaca, aie_Roznica"_s);
     q.addSql(u"from "_s + mElements + u" order by aie_aieId"_s);
     q.open();
     q.setFieldValue(u"aie_IloscWgSpisu"_s, counted);
     q.post();
-    QCOMPARE(scalarInt(u"select aie_Roznica from "_s + mElements + u" where aie_aieId = 1"_s), counted - book);
-    QCOMPARE(scalarInt(u"select aie_IloscWgSpisu from "_s + mElements + u" where aie_aieId = 1"_s), counted);
-    QCOMPARE(scalarInt(u"select aie_Roznica from "_s + mElements + u" where aie_aieId = 2"_s), -4);
+    const QString row = u" from "_s + mElements + u" where aie_aieId = %1"_s;
+    QCOMPARE(mDb.scalar(u"select aie_Roznica"_s + row.arg(1)).toInt(), counted - book);
+    QCOMPARE(mDb.scalar(u"select aie_IloscWgSpisu"_s + row.arg(1)).toInt(), counted);
+    QCOMPARE(mDb.scalar(u"select aie_Roznica"_s + row.arg(2)).toInt(), -4);
+}
+
+// The column types of the program's tables as the data module reads them: datetime as a date and
+// time, the small integer types as numbers.
+void TestMssqlDataModule::serverTypesReadBack()
+{
+    SqlQuery &q = *mDb.dm().ADQtmp;
+    q.setSql(u"select cast('20240316 10:20:30' as datetime) as chwila, cast('20240315' as datetime) as dzien,"
+             " cast(1 as tinyint) as prawo, cast(-3 as smallint) as status, cast(null as datetime) as pusty"_s);
+    q.open();
+    QCOMPARE(q.value(u"chwila"_s).typeId(), QMetaType::QDateTime);
+    QCOMPARE(q.asDateTime(u"chwila"_s), QDateTime(QDate(2024, 3, 16), QTime(10, 20, 30)));
+    QCOMPARE(q.asString(u"dzien"_s), u"2024-03-15"_s);
+    QCOMPARE(q.asInteger(u"prawo"_s), 1);
+    QCOMPARE(q.asInteger(u"status"_s), -3);
+    QVERIFY(q.isNull(u"pusty"_s));
 }
 
 QTEST_GUILESS_MAIN(TestMssqlDataModule)
-#include "tst_mssql_datamodule.moc"
+#include "tst_datamodule.moc"

@@ -1,12 +1,8 @@
 #include "common/dberror.h"
 #include "db/datamodule.h"
-#include "db/schemainstaller.h"
 #include "sheets/sheetgenerator.h"
-#include "widgets/messageservice.h"
+#include "support/mssqldatabase.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTest>
 #include <algorithm>
 #include <latch>
@@ -16,41 +12,15 @@
 using namespace Spisarka;
 using namespace Qt::StringLiterals;
 
-// The generation statements against a real SQL Server, opt-in: SPISARKA_TEST_MSSQL holds an ODBC
-// connection string to a scratch database. The ERP tables the generation reads are created in the
-// schema cdn when absent (and dropped again at the end); their rows and the program's sheets are
-// replaced by every test.
+// The generation statements against a real SQL Server (opt-in, see tests/support/mssqldatabase.h).
+// The ERP tables the generation reads are emptied and filled by every test, so the database must
+// not hold a register of its own; the program's tables are installed afresh.
 namespace {
 
-struct ErpTable
-{
-    const char *name;
-    const char *columns;
-};
-
-// Texts in the Polish code page, as in the ERP's own database.
-const ErpTable ErpTables[] = {
-    {"Grupy", "gru_GruId int identity primary key, gru_Typ smallint not null,"
-              " gru_Nazwa varchar(100) collate Polish_CI_AS not null"},
-    {"Trwale", "srt_srtId int primary key, srt_Typ smallint not null, srt_NrInwent varchar(40) collate Polish_CI_AS"
-               " not null, srt_Nazwa varchar(255) collate Polish_CI_AS not null, srt_Grupa varchar(100) collate"
-               " Polish_CI_AS null, SrT_Stan smallint not null default 0"},
-    {"TrwaleOsobyOdpowiedzialne", "srOO_srOOId int identity primary key, srOO_srtId int not null,"
-                                  " srOO_PrcImieNazwisko varchar(100) collate Polish_CI_AS null,"
-                                  " srOO_DataOd datetime null, srOO_DataDo datetime null"},
-    {"TrwaleMiejscaUzytkowania", "srMU_srMUId int identity primary key, srMU_srtId int not null,"
-                                 " srMU_Nazwa varchar(100) collate Polish_CI_AS null, srMU_DataOd datetime null,"
-                                 " srMU_DataDo datetime null"},
-    {"Wyposazenie", "wyp_wypId int primary key, wyp_NrInwent varchar(40) collate Polish_CI_AS not null,"
-                    " wyp_Nazwa varchar(255) collate Polish_CI_AS not null, wyp_JednostkaMiary varchar(20) null,"
-                    " wyp_Ilosc decimal(18,4) not null default 0, wyp_Stan smallint not null default 0"},
-    {"WyposazenieOsobyOdpowiedzialne", "wyOO_wyOOId int identity primary key, wyOO_wypId int not null,"
-                                       " WyOO_PrcImieNazwisko varchar(100) collate Polish_CI_AS null,"
-                                       " wyOO_DataOd datetime null, wyOO_DataDo datetime null"},
-    {"WyposazenieMiejscaUzytkowania", "wyMU_wyMUId int identity primary key, wyMU_wypId int not null,"
-                                      " wyMU_Nazwa varchar(100) collate Polish_CI_AS null, wyMU_DataOd datetime null,"
-                                      " wyMU_DataDo datetime null"},
-};
+// The ERP tables the generation reads.
+const QStringList RegisterTables = {u"Grupy"_s, u"Trwale"_s, u"TrwaleOsobyOdpowiedzialne"_s,
+                                    u"TrwaleMiejscaUzytkowania"_s, u"Wyposazenie"_s,
+                                    u"WyposazenieOsobyOdpowiedzialne"_s, u"WyposazenieMiejscaUzytkowania"_s};
 
 // The same small register as the embedded-engine tests use; "today" is 2026-06-15.
 const QStringList RegisterRows = {
@@ -93,6 +63,7 @@ private Q_SLOTS:
     void filterLists();
     void elements_data();
     void elements();
+    void oneElementPerAsset();
     void emptyTextIsAChoice_data();
     void emptyTextIsAChoice();
     void numbersRunPerYearOverAllKinds();
@@ -100,37 +71,22 @@ private Q_SLOTS:
     void failedElementsStoreNothing();
 
 private:
-    void exec(const QString &sql) const;
-    QList<QVariantList> rows(const QString &sql) const;
-    int count(const QString &sql) const { return rows(sql).value(0).value(0).toInt(); }
+    void exec(const QString &sql) const { mDb.exec(sql); }
+    QList<QVariantList> rows(const QString &sql) const { return mDb.rows(sql); }
+    int count(const QString &sql) const { return mDb.scalar(sql).toInt(); }
+    QList<int> itemsOf(const GeneratedSheet &sheet) const;
     static GenerationRequest request(int kind, bool boxes = true, QDate today = Today);
 
-    std::unique_ptr<Tdm> mDm;
-    QString mConnectionString;
-    QStringList mCreatedTables;
+    Test::MssqlDatabase mDb;
 };
 
-void TestMssqlSheetsGeneration::exec(const QString &sql) const
+QList<int> TestMssqlSheetsGeneration::itemsOf(const GeneratedSheet &sheet) const
 {
-    QSqlQuery q(mDm->ADConnection1.database());
-    if (!q.exec(sql))
-        throw DbError(q.lastError().text() + u"\n"_s + sql);
-}
-
-QList<QVariantList> TestMssqlSheetsGeneration::rows(const QString &sql) const
-{
-    QSqlQuery q(mDm->ADConnection1.database());
-    q.setForwardOnly(true);
-    if (!q.exec(sql))
-        throw DbError(q.lastError().text() + u"\n"_s + sql);
-    QList<QVariantList> out;
-    while (q.next()) {
-        QVariantList row;
-        for (int i = 0; i < q.record().count(); ++i)
-            row.append(q.value(i));
-        out.append(row);
-    }
-    return out;
+    QList<int> items;
+    for (const QVariantList &row :
+         rows(u"select aie_itemId from cdn.KEVInwArkuszeElem where aie_ainId = %1 order by aie_Lp"_s.arg(sheet.id)))
+        items.append(row[0].toInt());
+    return items;
 }
 
 GenerationRequest TestMssqlSheetsGeneration::request(int kind, bool boxes, QDate today)
@@ -145,38 +101,22 @@ GenerationRequest TestMssqlSheetsGeneration::request(int kind, bool boxes, QDate
 
 void TestMssqlSheetsGeneration::initTestCase()
 {
-    mConnectionString = qEnvironmentVariable("SPISARKA_TEST_MSSQL");
-    if (mConnectionString.isEmpty())
-        QSKIP("SPISARKA_TEST_MSSQL is not set: SQL Server tests skipped");
-    MessageService::instance().setScripted(true);
-    mDm = std::make_unique<Tdm>();
-    try {
-        mDm->connectWith({u"ConnectionString="_s + mConnectionString, u"DriverID=MSSQL"_s});
-        exec(u"IF SCHEMA_ID('cdn') IS NULL EXEC('CREATE SCHEMA cdn')"_s);
-        SchemaInstaller(*mDm).InstallSchema();
-        for (const ErpTable &t : ErpTables) {
-            const QString name = QLatin1String(t.name);
-            if (count(u"select count(*) from sys.tables where schema_id = SCHEMA_ID('cdn') and name = '%1'"_s.arg(name)))
-                continue;
-            exec(u"create table cdn.%1 (%2)"_s.arg(name, QLatin1String(t.columns)));
-            mCreatedTables.prepend(name);
-        }
-    } catch (const DbError &e) {
-        QFAIL(qPrintable(e.message()));
-    }
+    SPISARKA_MSSQL_OPEN(mDb, Test::MssqlDatabase::ProgramTables | Test::MssqlDatabase::ErpTables);
 }
 
+// The register rows are all the test's own; the fixture drops the tables it created.
 void TestMssqlSheetsGeneration::cleanupTestCase()
 {
-    if (!mDm)
-        return;
     try {
-        exec(u"delete from cdn.KEVInwArkusze"_s);
-        for (const QString &name : std::as_const(mCreatedTables))
-            exec(u"drop table cdn."_s + name);
+        if (mDb.isOpen() && mDb.hasTable(u"Trwale"_s)) {
+            exec(u"IF OBJECT_ID('cdn.tst_awaria', 'TR') IS NOT NULL DROP TRIGGER cdn.tst_awaria"_s);
+            for (const QString &table : RegisterTables)
+                exec(u"delete from cdn."_s + table);
+        }
     } catch (const DbError &e) {
         qWarning("%s", qPrintable(e.message()));
     }
+    mDb.close();
 }
 
 void TestMssqlSheetsGeneration::init()
@@ -184,8 +124,8 @@ void TestMssqlSheetsGeneration::init()
     try {
         exec(u"IF OBJECT_ID('cdn.tst_awaria', 'TR') IS NOT NULL DROP TRIGGER cdn.tst_awaria"_s);
         exec(u"delete from cdn.KEVInwArkuszePomElem; delete from cdn.KEVInwArkuszePom; delete from cdn.KEVInwArkusze"_s);
-        for (const ErpTable &t : ErpTables)
-            exec(u"delete from cdn."_s + QLatin1String(t.name));
+        for (const QString &table : RegisterTables)
+            exec(u"delete from cdn."_s + table);
         for (const QString &sql : RegisterRows)
             exec(sql);
     } catch (const DbError &e) {
@@ -195,7 +135,7 @@ void TestMssqlSheetsGeneration::init()
 
 void TestMssqlSheetsGeneration::filterLists()
 {
-    Tdm &data = *mDm;
+    Tdm &data = mDb.dm();
     QCOMPARE(SheetGenerator::groups(data, request(1)), QStringList{u"Budynki"_s});
     QCOMPARE(SheetGenerator::groups(data, request(3, false)),
              (QStringList{u"Budynki"_s, u"Licencje"_s, u"Maszyny"_s}));
@@ -250,7 +190,7 @@ void TestMssqlSheetsGeneration::elements()
     r.group = choice(group);
     r.place = choice(place);
     r.person = choice(person);
-    const GeneratedSheet sheet = SheetGenerator::generate(*mDm, r);
+    const GeneratedSheet sheet = SheetGenerator::generate(mDb.dm(), r);
     const QList<QVariantList> stored =
         rows(u"select aie_Lp, aie_itemId, aie_IloscWgSpisu, aie_IloscBiezaca, aie_Roznica from cdn.KEVInwArkuszeElem"
              " where aie_ainId = %1 order by aie_Lp"_s.arg(sheet.id));
@@ -266,6 +206,23 @@ void TestMssqlSheetsGeneration::elements()
                   " from cdn.KEVInwArkusze where ian_ianId = %1"_s.arg(sheet.id))
                  .value(0),
              (QVariantList{kind, 1, u"2026-06-15"_s, u"<wszystkie>"_s}));
+}
+
+// Two assignments of the chosen name in force at once, or a group listed twice, still give one
+// element per card.
+void TestMssqlSheetsGeneration::oneElementPerAsset()
+{
+    exec(u"insert into cdn.TrwaleMiejscaUzytkowania(srMU_srtId, srMU_Nazwa, srMU_DataOd, srMU_DataDo) values"
+         " (6, 'Biuro', '20220101', null)"_s);
+    exec(u"insert into cdn.WyposazenieOsobyOdpowiedzialne(wyOO_wypId, WyOO_PrcImieNazwisko, wyOO_DataOd, wyOO_DataDo)"
+         " values (1, 'Anna Nowak', '20200101', null)"_s);
+    GenerationRequest fixed = request(1);
+    fixed.place = u"Biuro"_s;
+    fixed.group = u"Budynki"_s;
+    QCOMPARE(itemsOf(SheetGenerator::generate(mDb.dm(), fixed)), QList<int>{6});
+    GenerationRequest equipment = request(2);
+    equipment.person = u"Anna Nowak"_s;
+    QCOMPARE(itemsOf(SheetGenerator::generate(mDb.dm(), equipment)), QList<int>{1});
 }
 
 // A chosen empty text keeps the cards whose value is empty: a NULL name in force today, no
@@ -288,18 +245,13 @@ void TestMssqlSheetsGeneration::emptyTextIsAChoice()
     exec(u"update cdn.Trwale set srt_Grupa = null where srt_srtId = 1"_s);
     GenerationRequest r = request(1, false);
     (filter == u"place" ? r.place : filter == u"person" ? r.person : r.group) = QString();
-    const GeneratedSheet sheet = SheetGenerator::generate(*mDm, r);
-    QList<int> items;
-    for (const QVariantList &row :
-         rows(u"select aie_itemId from cdn.KEVInwArkuszeElem where aie_ainId = %1 order by aie_Lp"_s.arg(sheet.id)))
-        items.append(row[0].toInt());
-    QCOMPARE(items, expected);
+    QCOMPARE(itemsOf(SheetGenerator::generate(mDb.dm(), r)), expected);
 }
 
 void TestMssqlSheetsGeneration::numbersRunPerYearOverAllKinds()
 {
     auto generate = [this](int kind, int year) {
-        const GeneratedSheet s = SheetGenerator::generate(*mDm, request(kind, true, QDate(year, 3, 1)));
+        const GeneratedSheet s = SheetGenerator::generate(mDb.dm(), request(kind, true, QDate(year, 3, 1)));
         return rows(u"select ian_NumerPelny from cdn.KEVInwArkusze where ian_ianId = %1"_s.arg(s.id))
             .value(0)
             .value(0)
@@ -325,7 +277,7 @@ void TestMssqlSheetsGeneration::concurrentGenerationsDrawDifferentNumbers()
         threads.emplace_back([&, t] {
             try {
                 Tdm data;
-                data.connectWith({u"ConnectionString="_s + mConnectionString, u"DriverID=MSSQL"_s});
+                data.connectWith(Test::MssqlDatabase::params());
                 start.arrive_and_wait();
                 for (int i = 0; i < PerThread; ++i)
                     numbers[t].append(SheetGenerator::generate(data, request(1 + t % 3)).number);
@@ -353,7 +305,7 @@ void TestMssqlSheetsGeneration::failedElementsStoreNothing()
     exec(u"create trigger cdn.tst_awaria on cdn.KEVInwArkuszeElem after insert as"
          " raiserror('awaria zapisu pozycji', 16, 1)"_s);
     try {
-        SheetGenerator::generate(*mDm, request(1));
+        SheetGenerator::generate(mDb.dm(), request(1));
         QFAIL("the generation did not fail");
     } catch (const DbError &e) {
         QVERIFY2(e.message().startsWith(u"Nie zapisano arkusza: "_s), qPrintable(e.message()));
@@ -362,8 +314,8 @@ void TestMssqlSheetsGeneration::failedElementsStoreNothing()
     exec(u"drop trigger cdn.tst_awaria"_s);
     QCOMPARE(count(u"select count(*) from cdn.KEVInwArkusze"_s), 0);
     QCOMPARE(count(u"select count(*) from cdn.KEVInwArkuszeElem"_s), 0);
-    QCOMPARE(SheetGenerator::generate(*mDm, request(1)).number, 1);
+    QCOMPARE(SheetGenerator::generate(mDb.dm(), request(1)).number, 1);
 }
 
 QTEST_MAIN(TestMssqlSheetsGeneration)
-#include "tst_mssql_sheets_generation.moc"
+#include "tst_sheets_generation.moc"

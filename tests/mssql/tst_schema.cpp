@@ -2,12 +2,9 @@
 #include "db/datamodule.h"
 #include "db/schemainstaller.h"
 #include "support/counttriggercases.h"
+#include "support/mssqldatabase.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QtTest>
-#include <memory>
 
 using namespace Spisarka;
 
@@ -20,73 +17,26 @@ const QStringList newSheetColumns = {QStringLiteral("ian_RodzajInwentaryzacji"),
                                      QStringLiteral("ian_SposobPrzeprowadzenia"),
                                      QStringLiteral("ian_OsobaOdpowiedzialna"), QStringLiteral("ian_MiejsceUzytkowania")};
 
+const QString triggerName = QStringLiteral("KEVInwArkuszePomElem_InsertUpdate_Trigger");
+
 } // namespace
 
-// The schema installation against a real SQL Server, opt-in: SPISARKA_TEST_MSSQL holds an ODBC
-// connection string to a scratch database, whose program tables (schema cdn) are dropped and
-// created again here.
+// The schema installation against a real SQL Server (opt-in, see tests/support/mssqldatabase.h):
+// fresh install, repeated start, upgrades, the handled and the stopping failures, and the trigger.
+// The program's tables are dropped and created again by every test.
 class TestMssqlSchema : public QObject
 {
     Q_OBJECT
 
 private:
-    QSqlDatabase database() const { return mDm->ADConnection1.database(); }
-
-    void exec(const QString &sql) const
-    {
-        QSqlQuery q(database());
-        if (!q.exec(sql))
-            throw DbError(q.lastError().text() + QStringLiteral("\n") + sql);
-    }
-
-    QList<QList<QVariant>> values(const QString &sql) const
-    {
-        QSqlQuery q(database());
-        q.setForwardOnly(true);
-        if (!q.exec(sql))
-            throw DbError(q.lastError().text() + QStringLiteral("\n") + sql);
-        QList<QList<QVariant>> out;
-        while (q.next()) {
-            QList<QVariant> row;
-            for (int i = 0; i < q.record().count(); ++i)
-                row.append(q.value(i));
-            out.append(row);
-        }
-        return out;
-    }
-
-    // Rows as "a|b|c" texts, NULL as "<null>".
-    QStringList rows(const QString &sql) const
-    {
-        QStringList out;
-        const auto list = values(sql);
-        for (const auto &r : list) {
-            QStringList row;
-            for (const QVariant &v : r)
-                row.append(v.isNull() ? QStringLiteral("<null>") : v.toString());
-            out.append(row.join(QLatin1Char('|')));
-        }
-        return out;
-    }
-
-    int count(const QString &sql) const { return values(sql).value(0).value(0).toInt(); }
-
-    void dropProgramTables() const
-    {
-        exec(QStringLiteral("IF OBJECT_ID('cdn.KEVInwArkuszePomElem_InsertUpdate_Trigger', 'TR') IS NOT NULL"
-                            " DROP TRIGGER cdn.KEVInwArkuszePomElem_InsertUpdate_Trigger"));
-        for (const char *table : programTables)
-            exec(QStringLiteral("IF OBJECT_ID('cdn.%1', 'U') IS NOT NULL DROP TABLE cdn.%1").arg(QLatin1String(table)));
-    }
-
     // Column definitions of a program table: name, type with length, nullability, default.
     QStringList columnsOf(const QString &table) const
     {
-        return rows(QStringLiteral("select COLUMN_NAME, DATA_TYPE, CHARACTER_MAXIMUM_LENGTH, IS_NULLABLE, COLUMN_DEFAULT,"
-                                   " COLUMNPROPERTY(OBJECT_ID(TABLE_SCHEMA + '.' + TABLE_NAME), COLUMN_NAME, 'IsIdentity')"
-                                   " from INFORMATION_SCHEMA.COLUMNS where TABLE_SCHEMA = 'cdn' and TABLE_NAME = '%1'"
-                                   " order by ORDINAL_POSITION")
-                        .arg(table));
+        return mDb.texts(QStringLiteral("select COLUMN_NAME, DATA_TYPE, CHARACTER_MAXIMUM_LENGTH, IS_NULLABLE, COLUMN_DEFAULT,"
+                                        " COLUMNPROPERTY(OBJECT_ID(TABLE_SCHEMA + '.' + TABLE_NAME), COLUMN_NAME, 'IsIdentity')"
+                                        " from INFORMATION_SCHEMA.COLUMNS where TABLE_SCHEMA = 'cdn' and TABLE_NAME = '%1'"
+                                        " order by ORDINAL_POSITION")
+                             .arg(table));
     }
 
     // Everything the installation could change: columns, constraints, the trigger, and when the
@@ -96,38 +46,41 @@ private:
         QStringList out;
         for (const char *table : programTables)
             out += columnsOf(QLatin1String(table));
-        out += rows(QStringLiteral(
+        out += mDb.texts(QStringLiteral(
             "select o.name, o.type, o.modify_date from sys.objects o where o.schema_id = SCHEMA_ID('cdn')"
             " and (o.name like 'KEVInw%' or o.parent_object_id in (select object_id from sys.tables"
             " where schema_id = SCHEMA_ID('cdn') and name like 'KEVInw%')) order by o.type, o.name"));
         return out;
     }
 
-    void installFresh()
+    int count(const QString &sql) const { return mDb.scalar(sql).toInt(); }
+    int triggers() const
     {
-        dropProgramTables();
-        QCOMPARE(SchemaInstaller(*mDm).InstallSchema(), QStringList());
+        return count(QStringLiteral("select count(*) from sys.triggers where name = '%1'").arg(triggerName));
     }
+
+    void installFresh() { QCOMPARE(mDb.installProgramTables(), QStringList()); }
 
     QString element(int sheet, int asset) const
     {
-        return Test::CountTriggerCases::elementText(values(Test::CountTriggerCases::elementSql(sheet, asset)));
+        return Test::CountTriggerCases::elementText(mDb.rows(Test::CountTriggerCases::elementSql(sheet, asset)));
     }
 
 private Q_SLOTS:
-    void initTestCase()
+    void initTestCase() { SPISARKA_MSSQL_OPEN(mDb, {}); }
+
+    // The objects the failure cases put in the installation's way.
+    void cleanup()
     {
-        const QString connection = qEnvironmentVariable("SPISARKA_TEST_MSSQL");
-        if (connection.isEmpty())
-            QSKIP("SPISARKA_TEST_MSSQL is not set: SQL Server tests skipped");
-        mDm = std::make_unique<Tdm>();
         try {
-            mDm->connectWith({QStringLiteral("ConnectionString=") + connection, QStringLiteral("DriverID=MSSQL")});
-            exec(QStringLiteral("IF SCHEMA_ID('cdn') IS NULL EXEC('CREATE SCHEMA cdn')"));
+            mDb.exec(QStringLiteral("IF OBJECT_ID('cdn.%1', 'U') IS NOT NULL DROP TABLE cdn.%1").arg(triggerName));
+            mDb.exec(QStringLiteral("IF OBJECT_ID('cdn.KEVInwUsers', 'SN') IS NOT NULL DROP SYNONYM cdn.KEVInwUsers"));
         } catch (const DbError &e) {
             QFAIL(qPrintable(e.message()));
         }
     }
+
+    void cleanupTestCase() { mDb.close(); }
 
     void freshInstall()
     {
@@ -167,29 +120,29 @@ private Q_SLOTS:
             users.append(QLatin1String(c) + QStringLiteral("|tinyint|<null>|NO|((0))|0"));
         QCOMPARE(columnsOf(QStringLiteral("KEVInwUsers")), users);
 
-        QCOMPARE(rows(QStringLiteral("select OBJECT_NAME(kc.parent_object_id), kc.name, i.type_desc from sys.key_constraints kc"
-                                     " join sys.indexes i on i.object_id = kc.parent_object_id and i.index_id = kc.unique_index_id"
-                                     " where kc.schema_id = SCHEMA_ID('cdn') and kc.name like 'PK_KEVInw%' order by kc.name")),
+        QCOMPARE(mDb.texts(QStringLiteral("select OBJECT_NAME(kc.parent_object_id), kc.name, i.type_desc from sys.key_constraints kc"
+                                          " join sys.indexes i on i.object_id = kc.parent_object_id and i.index_id = kc.unique_index_id"
+                                          " where kc.schema_id = SCHEMA_ID('cdn') and kc.name like 'PK_KEVInw%' order by kc.name")),
                  QStringList({"KEVInwArkusze|PK_KEVInwArkusze|CLUSTERED",
                               "KEVInwArkuszeElem|PK_KEVInwArkuszeElem|CLUSTERED",
                               "KEVInwArkuszePom|PK_KEVInwArkuszePom|CLUSTERED",
                               "KEVInwArkuszePomElem|PK_KEVInwArkuszePomElem|CLUSTERED"}));
         QCOMPARE(count(QStringLiteral("select count(*) from sys.key_constraints where parent_object_id = OBJECT_ID('cdn.KEVInwUsers')")), 0);
-        QCOMPARE(rows(QStringLiteral("select name, delete_referential_action_desc, update_referential_action_desc,"
-                                     " is_disabled, is_not_trusted from sys.foreign_keys where schema_id = SCHEMA_ID('cdn')"
-                                     " and name like 'FK_KEVInw%' order by name")),
+        QCOMPARE(mDb.texts(QStringLiteral("select name, delete_referential_action_desc, update_referential_action_desc,"
+                                          " is_disabled, is_not_trusted from sys.foreign_keys where schema_id = SCHEMA_ID('cdn')"
+                                          " and name like 'FK_KEVInw%' order by name")),
                  QStringList({"FK_KEVInwArkuszeElem_KEVInwArkusze|CASCADE|CASCADE|0|0",
                               "FK_KEVInwArkuszePom_KEVInwArkusze|CASCADE|CASCADE|0|0",
                               "FK_KEVInwArkuszePomElem_KEVInwArkuszePom|CASCADE|CASCADE|0|0"}));
-        QCOMPARE(rows(QStringLiteral("select OBJECT_SCHEMA_NAME(t.object_id), t.name, te.type_desc, t.is_instead_of_trigger"
-                                     " from sys.triggers t join sys.trigger_events te on te.object_id = t.object_id"
-                                     " where t.parent_id = OBJECT_ID('cdn.KEVInwArkuszePomElem') order by te.type_desc")),
+        QCOMPARE(mDb.texts(QStringLiteral("select OBJECT_SCHEMA_NAME(t.object_id), t.name, te.type_desc, t.is_instead_of_trigger"
+                                          " from sys.triggers t join sys.trigger_events te on te.object_id = t.object_id"
+                                          " where t.parent_id = OBJECT_ID('cdn.KEVInwArkuszePomElem') order by te.type_desc")),
                  QStringList({"cdn|KEVInwArkuszePomElem_InsertUpdate_Trigger|DELETE|0",
                               "cdn|KEVInwArkuszePomElem_InsertUpdate_Trigger|INSERT|0",
                               "cdn|KEVInwArkuszePomElem_InsertUpdate_Trigger|UPDATE|0"}));
-        QCOMPARE(rows(QStringLiteral("select user_kod, user_Nazwisko, user_pass, user_dostep, user_AIPodglad, user_AIDodawanie,"
-                                     " user_AIEdycja, user_AIUsuwanie, user_APPodglad, user_APDodawanie, user_APEdycja,"
-                                     " user_APUsuwanie, user_kolektor from cdn.KEVInwUsers")),
+        QCOMPARE(mDb.texts(QStringLiteral("select user_kod, user_Nazwisko, user_pass, user_dostep, user_AIPodglad, user_AIDodawanie,"
+                                          " user_AIEdycja, user_AIUsuwanie, user_APPodglad, user_APDodawanie, user_APEdycja,"
+                                          " user_APUsuwanie, user_kolektor from cdn.KEVInwUsers")),
                  QStringList({"ADMIN|Administrator||2|1|1|1|1|1|1|1|1|0"}));
     }
 
@@ -197,7 +150,7 @@ private Q_SLOTS:
     {
         installFresh();
         const QStringList before = catalog();
-        QCOMPARE(SchemaInstaller(*mDm).InstallSchema(), QStringList());
+        QCOMPARE(SchemaInstaller(mDb.dm()).InstallSchema(), QStringList());
         QCOMPARE(catalog(), before);
         QCOMPARE(count(QStringLiteral("select count(*) from cdn.KEVInwUsers")), 1);
     }
@@ -216,43 +169,86 @@ private Q_SLOTS:
     {
         QFETCH(int, sheetExtra);
         QFETCH(bool, withOpis);
-        dropProgramTables();
+        mDb.dropProgramTables();
         QString sheetDdl = QStringLiteral(
             "create table cdn.KEVInwArkusze (ian_ianId int identity(1,1) not null primary key, ian_Typ int not null,"
             " ian_Rok int not null, ian_numerNr int not null, ian_NumerPelny varchar(50) not null,"
             " ian_Status smallint not null, ian_DataWyst datetime not null");
         for (const QString &c : newSheetColumns.mid(0, sheetExtra))
             sheetDdl += QStringLiteral(", %1 varchar(100) not null default ''").arg(c);
-        exec(sheetDdl + QLatin1Char(')'));
-        exec(QStringLiteral("create table cdn.KEVInwArkuszePom (aip_aipid int identity(1,1) not null primary key,"
-                            " aip_ianId int null, aip_userId int null, aip_numer int null%1)")
-                 .arg(withOpis ? QStringLiteral(", aip_Opis varchar(1000) not null default ''") : QString()));
-        exec(QStringLiteral("create table cdn.KEVInwUsers (user_id int identity(1,1) not null, user_kod varchar(10) null,"
-                            " user_Nazwisko varchar(50) null, user_pass varchar(50) null, user_dostep int null)"));
-        exec(QStringLiteral("insert into cdn.KEVInwUsers(user_kod, user_dostep) values ('JAN', 2)"));
-        exec(QStringLiteral("insert into cdn.KEVInwArkusze(ian_Typ, ian_Rok, ian_numerNr, ian_NumerPelny, ian_Status,"
-                            " ian_DataWyst) values (1, 2023, 1, 'AI/1/2023', 0, '20231231')"));
+        mDb.exec(sheetDdl + QLatin1Char(')'));
+        mDb.exec(QStringLiteral("create table cdn.KEVInwArkuszePom (aip_aipid int identity(1,1) not null primary key,"
+                                " aip_ianId int null, aip_userId int null, aip_numer int null%1)")
+                     .arg(withOpis ? QStringLiteral(", aip_Opis varchar(1000) not null default ''") : QString()));
+        mDb.exec(QStringLiteral("create table cdn.KEVInwUsers (user_id int identity(1,1) not null, user_kod varchar(10) null,"
+                                " user_Nazwisko varchar(50) null, user_pass varchar(50) null, user_dostep int null)"));
+        mDb.exec(QStringLiteral("insert into cdn.KEVInwUsers(user_kod, user_dostep) values ('JAN', 2)"));
+        mDb.exec(QStringLiteral("insert into cdn.KEVInwArkusze(ian_Typ, ian_Rok, ian_numerNr, ian_NumerPelny, ian_Status,"
+                                " ian_DataWyst) values (1, 2023, 1, 'AI/1/2023', 0, '20231231')"));
         for (const QString &c : newSheetColumns.mid(0, sheetExtra))
-            exec(QStringLiteral("update cdn.KEVInwArkusze set %1 = 'old %1'").arg(c));
-        exec(QStringLiteral("insert into cdn.KEVInwArkuszePom(aip_ianId, aip_userId, aip_numer) values (1, 1, 1)"));
+            mDb.exec(QStringLiteral("update cdn.KEVInwArkusze set %1 = 'old %1'").arg(c));
+        mDb.exec(QStringLiteral("insert into cdn.KEVInwArkuszePom(aip_ianId, aip_userId, aip_numer) values (1, 1, 1)"));
         if (withOpis)
-            exec(QStringLiteral("update cdn.KEVInwArkuszePom set aip_Opis = 'old aip_Opis'"));
+            mDb.exec(QStringLiteral("update cdn.KEVInwArkuszePom set aip_Opis = 'old aip_Opis'"));
 
-        SchemaInstaller installer(*mDm);
+        SchemaInstaller installer(mDb.dm());
         QCOMPARE(installer.InstallSchema(), QStringList());
         for (int i = 0; i < newSheetColumns.size(); ++i) {
             const QString &c = newSheetColumns.at(i);
-            QCOMPARE(rows(QStringLiteral("select %1 from cdn.KEVInwArkusze").arg(c)),
+            QCOMPARE(mDb.texts(QStringLiteral("select %1 from cdn.KEVInwArkusze").arg(c)),
                      QStringList({i < sheetExtra ? QStringLiteral("old ") + c : QString()}));
         }
-        QCOMPARE(rows(QStringLiteral("select aip_Opis from cdn.KEVInwArkuszePom")),
+        QCOMPARE(mDb.texts(QStringLiteral("select aip_Opis from cdn.KEVInwArkuszePom")),
                  QStringList({withOpis ? QStringLiteral("old aip_Opis") : QString()}));
-        QCOMPARE(rows(QStringLiteral("select user_kod from cdn.KEVInwUsers")), QStringList({"JAN"}));
-        QCOMPARE(count(QStringLiteral("select count(*) from sys.triggers where name = 'KEVInwArkuszePomElem_InsertUpdate_Trigger'")), 0);
+        QCOMPARE(mDb.texts(QStringLiteral("select user_kod from cdn.KEVInwUsers")), QStringList({"JAN"}));
+        QCOMPARE(triggers(), 0);
 
         const QStringList upgraded = catalog();
         QCOMPARE(installer.InstallSchema(), QStringList());
         QCOMPARE(catalog(), upgraded);
+    }
+
+    void triggerFailureLetsTheStartGoOn()
+    {
+        mDb.dropProgramTables();
+        // An object of the trigger's name already exists, so the trigger cannot be created.
+        mDb.exec(QStringLiteral("create table cdn.%1 (x int)").arg(triggerName));
+
+        QCOMPARE(SchemaInstaller(mDb.dm()).InstallSchema(), QStringList({"Blad tworzenia triggera"}));
+        QCOMPARE(count(QStringLiteral("select count(*) from sys.triggers where parent_id = OBJECT_ID('cdn.KEVInwArkuszePomElem')")), 0);
+        QCOMPARE(mDb.texts(QStringLiteral("select user_kod from cdn.KEVInwUsers")), QStringList({"ADMIN"}));
+        QCOMPARE(count(QStringLiteral("select count(*) from INFORMATION_SCHEMA.COLUMNS where TABLE_SCHEMA = 'cdn'"
+                                      " and TABLE_NAME = 'KEVInwArkuszePom' and COLUMN_NAME = 'aip_Opis'")), 1);
+    }
+
+    void userTableFailureStopsTheStart()
+    {
+        mDb.dropProgramTables();
+        // A synonym is no table for the existence check, but its name blocks CREATE TABLE.
+        mDb.exec(QStringLiteral("create synonym cdn.KEVInwUsers for cdn.SpisarkaNieMaTakiejTabeli"));
+
+        SchemaInstaller installer(mDb.dm());
+        QVERIFY_THROWS_EXCEPTION(DbError, installer.InstallSchema());
+        QCOMPARE(installer.handledFailures().size(), 1);
+        QVERIFY(!installer.handledFailures().first().isEmpty());
+        // The sheet tables and the trigger were created before the user table was reached.
+        QVERIFY(mDb.hasTable(QStringLiteral("KEVInwArkuszePomElem")));
+        QCOMPARE(triggers(), 1);
+    }
+
+    // The table batch runs in one transaction: a failure part-way leaves none of its tables,
+    // so that the next start can try again.
+    void partialTablesStopTheStart()
+    {
+        mDb.dropProgramTables();
+        mDb.exec(QStringLiteral("create table cdn.KEVInwArkuszeElem (aie_aieId int not null primary key)"));
+
+        SchemaInstaller installer(mDb.dm());
+        QVERIFY_THROWS_EXCEPTION(DbError, installer.InstallSchema());
+        QCOMPARE(installer.handledFailures(), QStringList());
+        QVERIFY(!mDb.hasTable(QStringLiteral("KEVInwArkusze")));
+        QVERIFY(!mDb.hasTable(QStringLiteral("KEVInwUsers")));
+        QCOMPARE(triggers(), 0);
     }
 
     void trigger_data() { Test::CountTriggerCases::addData(); }
@@ -270,30 +266,23 @@ private Q_SLOTS:
         const auto steps = Test::CountTriggerCases::fill();
         for (const auto &step : steps) {
             if (step.explicitIds)
-                exec(QStringLiteral("SET IDENTITY_INSERT %1 ON").arg(step.table));
-            exec(step.sql);
+                mDb.exec(QStringLiteral("SET IDENTITY_INSERT %1 ON").arg(step.table));
+            mDb.exec(step.sql);
             if (step.explicitIds)
-                exec(QStringLiteral("SET IDENTITY_INSERT %1 OFF").arg(step.table));
+                mDb.exec(QStringLiteral("SET IDENTITY_INSERT %1 OFF").arg(step.table));
         }
         for (const QString &statement : statements)
-            exec(statement);
+            mDb.exec(statement);
         QCOMPARE(element(5, 17), sheet5asset17);
         QCOMPARE(element(5, 18), sheet5asset18);
         QCOMPARE(element(6, 17), sheet6asset17);
         QCOMPARE(count(QStringLiteral("select count(*) from cdn.KEVInwArkuszeElem")), 3);
     }
 
-    void cleanupTestCase()
-    {
-        if (mDm && mDm->ADConnection1.isConnected())
-            dropProgramTables();
-        mDm.reset();
-    }
-
 private:
-    std::unique_ptr<Tdm> mDm;
+    Test::MssqlDatabase mDb;
     bool mTriggerSchema = false;
 };
 
 QTEST_GUILESS_MAIN(TestMssqlSchema)
-#include "tst_mssql_schema.moc"
+#include "tst_schema.moc"

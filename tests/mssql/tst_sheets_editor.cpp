@@ -1,8 +1,8 @@
 #include "common/dberror.h"
 #include "db/datamodule.h"
-#include "db/schemainstaller.h"
 #include "sheets/sheeteditorsql.h"
 #include "sheets/sheetlist.h"
+#include "support/mssqldatabase.h"
 #include "widgets/messageservice.h"
 
 #include <QTest>
@@ -10,9 +10,9 @@
 using namespace Spisarka;
 using namespace Qt::StringLiterals;
 
-// The sheet editor's statements against a real SQL Server, opt-in: SPISARKA_TEST_MSSQL holds an
-// ODBC connection string to a scratch database. The ERP tables are created there when missing;
-// the test's cards carry ids from 990001 on and are removed at the end.
+// The sheet editor's and the sheet register's statements against a real SQL Server (opt-in, see
+// tests/support/mssqldatabase.h), on freshly installed program tables. The test's ERP cards carry
+// ids from 990001 on and are removed at the end.
 namespace {
 
 enum Card : int {
@@ -46,30 +46,14 @@ private Q_SLOTS:
     void registerListAndDeletion();
 
 private:
-    void exec(const QString &sql);
-    QVariant scalar(const QString &sql);
+    void exec(const QString &sql) { mDb.exec(sql); }
+    QVariant scalar(const QString &sql) { return mDb.scalar(sql); }
     int createSheet(int kind);
     QList<int> column(SqlQuery &q, const QString &field) const;
 
-    std::unique_ptr<Tdm> mDm;
-    QStringList mCreatedTables;
+    Test::MssqlDatabase mDb;
     QList<int> mSheets;
 };
-
-void TestMssqlSheetsEditor::exec(const QString &sql)
-{
-    SqlQuery &q = *mDm->ADQtemp2;
-    q.setSql(sql);
-    q.execSql();
-}
-
-QVariant TestMssqlSheetsEditor::scalar(const QString &sql)
-{
-    SqlQuery &q = *mDm->ADQtemp2;
-    q.setSql(sql);
-    q.open();
-    return q.isEmpty() ? QVariant() : q.value(q.fieldNames().value(0));
-}
 
 QList<int> TestMssqlSheetsEditor::column(SqlQuery &q, const QString &field) const
 {
@@ -82,27 +66,8 @@ QList<int> TestMssqlSheetsEditor::column(SqlQuery &q, const QString &field) cons
 
 void TestMssqlSheetsEditor::initTestCase()
 {
-    const QString connection = qEnvironmentVariable("SPISARKA_TEST_MSSQL");
-    if (connection.isEmpty())
-        QSKIP("SPISARKA_TEST_MSSQL is not set: SQL Server tests skipped");
-    MessageService::instance().setScripted(true);
-    mDm = std::make_unique<Tdm>();
+    SPISARKA_MSSQL_OPEN(mDb, Test::MssqlDatabase::ProgramTables | Test::MssqlDatabase::ErpTables);
     try {
-        mDm->connectWith({u"ConnectionString="_s + connection, u"DriverID=MSSQL"_s});
-        exec(u"IF SCHEMA_ID('cdn') IS NULL EXEC('CREATE SCHEMA cdn')"_s);
-        SchemaInstaller(*mDm).InstallSchema();
-        const auto createIfMissing = [this](const QString &table, const QString &columns) {
-            if (!scalar(mDm->dialect().tableExistsSql(table)).isValid()) {
-                exec(u"create table cdn."_s + table + u" ("_s + columns + u")"_s);
-                mCreatedTables.append(table);
-            }
-        };
-        createIfMissing(u"Trwale"_s, u"srt_srtId int not null primary key, srt_Typ smallint not null, "
-                                     "srt_NrInwent varchar(40) not null, srt_Nazwa varchar(255) not null, "
-                                     "srt_Grupa varchar(100) null, SrT_Stan smallint not null default 0"_s);
-        createIfMissing(u"Wyposazenie"_s, u"wyp_wypId int not null primary key, wyp_NrInwent varchar(40) not null, "
-                                          "wyp_Nazwa varchar(255) not null, wyp_JednostkaMiary varchar(20) null, "
-                                          "wyp_Ilosc decimal(18,4) not null default 0, wyp_Stan smallint not null default 0"_s);
         exec(u"delete from cdn.Trwale where srt_srtId between 990001 and 990099"_s);
         exec(u"delete from cdn.Wyposazenie where wyp_wypId between 990001 and 990099"_s);
         exec(u"insert into cdn.Trwale (srt_srtId, srt_Typ, srt_NrInwent, srt_Nazwa, srt_Grupa, SrT_Stan) values"
@@ -117,14 +82,12 @@ void TestMssqlSheetsEditor::initTestCase()
 
 void TestMssqlSheetsEditor::cleanupTestCase()
 {
-    if (!mDm)
-        return;
     MessageService &ms = MessageService::instance();
-    ms.guarded([this] { exec(u"delete from cdn.Trwale where srt_srtId between 990001 and 990099"_s); });
-    ms.guarded([this] { exec(u"delete from cdn.Wyposazenie where wyp_wypId between 990001 and 990099"_s); });
-    for (const QString &table : std::as_const(mCreatedTables))
-        ms.guarded([&] { exec(u"drop table cdn."_s + table); });
-    mDm.reset();
+    if (mDb.isOpen() && mDb.hasTable(u"Trwale"_s) && mDb.hasTable(u"Wyposazenie"_s)) {
+        ms.guarded([this] { exec(u"delete from cdn.Trwale where srt_srtId between 990001 and 990099"_s); });
+        ms.guarded([this] { exec(u"delete from cdn.Wyposazenie where wyp_wypId between 990001 and 990099"_s); });
+    }
+    mDb.close();
 }
 
 void TestMssqlSheetsEditor::init()
@@ -146,11 +109,11 @@ void TestMssqlSheetsEditor::cleanup()
 // An empty buffer sheet of the kind in year 2990, where no real sheet lives.
 int TestMssqlSheetsEditor::createSheet(int kind)
 {
-    SqlQuery &q = *mDm->ADQtemp2;
-    q.setSql(mDm->dialect().insertReturningId(
+    SqlQuery &q = *mDb.dm().ADQtemp2;
+    q.setSql(mDb.dm().dialect().insertReturningId(
         u"insert into cdn.KEVInwArkusze(ian_Typ, ian_Rok, ian_numerNr, ian_NumerPelny, ian_Status, ian_DataWyst,"
         " ian_RodzajInwentaryzacji, ian_SposobPrzeprowadzenia, ian_MiejsceUzytkowania, ian_OsobaOdpowiedzialna)"
-        " values (%1, 2990, 5, 'AI/5/2990', 1, '2990-01-02', '', '', '<wszystkie>', '<wszystkie>')"_s.arg(kind),
+        " values (%1, 2990, 5, 'AI/5/2990', 1, '29900102', '', '', '<wszystkie>', '<wszystkie>')"_s.arg(kind),
         u"ian_ianId"_s));
     q.open();
     const int id = q.asInteger(u"ID"_s);
@@ -161,7 +124,7 @@ int TestMssqlSheetsEditor::createSheet(int kind)
 void TestMssqlSheetsEditor::addElementTakesNextLp()
 {
     const int sheet = createSheet(2);
-    Tdm &data = *mDm;
+    Tdm &data = mDb.dm();
     QCOMPARE(SheetEditorSql::addElement(data, sheet, EquipHalf, 3), 1);
     QCOMPARE(SheetEditorSql::addElement(data, sheet, EquipLow, 1), 2);
     // A negative quantity must not turn the difference into a comment.
@@ -195,17 +158,17 @@ void TestMssqlSheetsEditor::elementListJoinsRegister()
     QFETCH(QString, number);
     QFETCH(QString, jm);
     const int sheet = createSheet(kind);
-    SheetEditorSql::addElement(*mDm, sheet, card, 1);
-    SheetEditorSql::addElement(*mDm, sheet, Missing, 1);
+    SheetEditorSql::addElement(mDb.dm(), sheet, card, 1);
+    SheetEditorSql::addElement(mDb.dm(), sheet, Missing, 1);
     const QString kindText = QString::number(kind);
-    SheetEditorSql::openElements(*mDm, kindText, sheet);
-    SqlQuery &list = *mDm->ADQElem;
+    SheetEditorSql::openElements(mDb.dm(), kindText, sheet);
+    SqlQuery &list = *mDb.dm().ADQElem;
     QCOMPARE(list.fieldNames(), QStringList({u"aie_aieId"_s, u"aie_Lp"_s, u"srt_NrInwent"_s, u"srt_Nazwa"_s,
                                              u"aie_IloscWgSpisu"_s, u"aie_IloscBiezaca"_s, u"aie_Roznica"_s, u"jm"_s}));
     QCOMPARE(list.recordCount(), 1);
     QCOMPARE(list.asString(u"srt_NrInwent"_s), number);
     QCOMPARE(list.asString(u"jm"_s), jm);
-    QVERIFY(!SheetEditorSql::hasCountSheets(*mDm, sheet));
+    QVERIFY(!SheetEditorSql::hasCountSheets(mDb.dm(), sheet));
 
     // A counted quantity typed in the grid is posted with its difference.
     list.setFieldValue(u"aie_IloscWgSpisu"_s, 4);
@@ -218,9 +181,9 @@ void TestMssqlSheetsEditor::elementListJoinsRegister()
 void TestMssqlSheetsEditor::pickerListsMissingCardsOfKind()
 {
     const int fixed = createSheet(1);
-    SheetEditorSql::addElement(*mDm, fixed, FixedA, 1);
-    SheetEditorSql::openPicker(*mDm, u"1"_s, fixed);
-    SqlQuery &items = *mDm->ADQItems;
+    SheetEditorSql::addElement(mDb.dm(), fixed, FixedA, 1);
+    SheetEditorSql::openPicker(mDb.dm(), u"1"_s, fixed);
+    SqlQuery &items = *mDb.dm().ADQItems;
     QList<int> ours;
     for (int id : column(items, u"ID"_s))
         if (id >= 990001 && id <= 990099)
@@ -228,7 +191,7 @@ void TestMssqlSheetsEditor::pickerListsMissingCardsOfKind()
     QCOMPARE(ours, QList<int>({FixedSold}));
 
     const int equipment = createSheet(2);
-    SheetEditorSql::openPicker(*mDm, u"2"_s, equipment);
+    SheetEditorSql::openPicker(mDb.dm(), u"2"_s, equipment);
     QVERIFY(items.locate(u"ID"_s, int(EquipHalf)));
     QCOMPARE(items.asInteger(u"Ilosc"_s), 3);
     QCOMPARE(items.asString(u"jm"_s), u"mb"_s);
@@ -239,8 +202,8 @@ void TestMssqlSheetsEditor::pickerListsMissingCardsOfKind()
 void TestMssqlSheetsEditor::saveHeaderBindsTexts()
 {
     const int sheet = createSheet(3);
-    QCOMPARE(SheetEditorSql::highestNumberText(*mDm, 2990), u"5"_s);
-    QCOMPARE(SheetEditorSql::highestNumberText(*mDm, 2989), QString());
+    QCOMPARE(SheetEditorSql::highestNumberText(mDb.dm(), 2990), u"5"_s);
+    QCOMPARE(SheetEditorSql::highestNumberText(mDb.dm(), 2989), QString());
     SheetHeaderUpdate header;
     header.sheetId = sheet;
     header.status = 0;
@@ -250,7 +213,7 @@ void TestMssqlSheetsEditor::saveHeaderBindsTexts()
     header.rodzajInwentaryzacji = u"roczna 'pełna'"_s;
     header.sposobPrzeprowadzenia = u"spis z natury; --"_s;
     header.osobaOdpowiedzialna = u"Zażółć O'Gęślą"_s;
-    SheetEditorSql::saveHeader(*mDm, header);
+    SheetEditorSql::saveHeader(mDb.dm(), header);
     const QString where = u" from cdn.KEVInwArkusze where ian_ianId = %1"_s.arg(sheet);
     QCOMPARE(scalar(u"select ian_Status"_s + where).toInt(), 0);
     QCOMPARE(scalar(u"select ian_numerNr"_s + where).toInt(), 12);
@@ -261,7 +224,7 @@ void TestMssqlSheetsEditor::saveHeaderBindsTexts()
     QCOMPARE(scalar(u"select ian_RodzajInwentaryzacji"_s + where).toString(), header.rodzajInwentaryzacji);
     QCOMPARE(scalar(u"select ian_SposobPrzeprowadzenia"_s + where).toString(), header.sposobPrzeprowadzenia);
     QCOMPARE(scalar(u"select ian_OsobaOdpowiedzialna"_s + where).toString(), header.osobaOdpowiedzialna);
-    QVERIFY(SheetEditorSql::usedTexts(*mDm, SheetEditorSql::HeaderText::OsobaOdpowiedzialna)
+    QVERIFY(SheetEditorSql::usedTexts(mDb.dm(), SheetEditorSql::HeaderText::OsobaOdpowiedzialna)
                 .contains(header.osobaOdpowiedzialna));
 }
 
@@ -282,10 +245,10 @@ void TestMssqlSheetsEditor::recalculation()
     QFETCH(int, card);
     QFETCH(int, book);
     const int sheet = createSheet(kind);
-    SheetEditorSql::addElement(*mDm, sheet, card, 7);
-    SheetEditorSql::addElement(*mDm, sheet, Missing, 7);
+    SheetEditorSql::addElement(mDb.dm(), sheet, card, 7);
+    SheetEditorSql::addElement(mDb.dm(), sheet, Missing, 7);
     exec(u"update cdn.KEVInwArkuszeElem set aie_IloscWgSpisu = 2 where aie_ainId = %1"_s.arg(sheet));
-    SheetEditorSql::recalculate(*mDm, QString::number(kind), sheet);
+    SheetEditorSql::recalculate(mDb.dm(), QString::number(kind), sheet);
     const QString elem = u" from cdn.KEVInwArkuszeElem where aie_ainId = %1 and aie_Lp = %2"_s;
     QCOMPARE(scalar(u"select aie_IloscBiezaca"_s + elem.arg(sheet).arg(1)).toInt(), book);
     QCOMPARE(scalar(u"select aie_Roznica"_s + elem.arg(sheet).arg(1)).toInt(), 2 - book);
@@ -293,27 +256,30 @@ void TestMssqlSheetsEditor::recalculation()
     QCOMPARE(scalar(u"select aie_Roznica"_s + elem.arg(sheet).arg(2)).toInt(), 2);
 }
 
-// The register's list with its bound texts, and the four deletions of one batch.
+// The register's list with its bound texts ("ŚT" needs the Polish code page), and the four
+// deletions of one batch.
 void TestMssqlSheetsEditor::registerListAndDeletion()
 {
     const int sheet = createSheet(1);
-    SheetEditorSql::addElement(*mDm, sheet, FixedA, 1);
+    SheetEditorSql::addElement(mDb.dm(), sheet, FixedA, 1);
     exec(u"insert into cdn.KEVInwArkuszePom(aip_ianId, aip_userId, aip_numer) values (%1, 1, 1)"_s.arg(sheet));
     const int countSheet = scalar(u"select max(aip_aipid) from cdn.KEVInwArkuszePom where aip_ianId = %1"_s.arg(sheet)).toInt();
     exec(u"insert into cdn.KEVInwArkuszePomElem(aipe_aipId, aipe_Lp, aipe_Ilosc, aipe_itemId) values (%1, 1, 1, %2)"_s
              .arg(countSheet)
              .arg(int(FixedA)));
+    QVERIFY(SheetEditorSql::hasCountSheets(mDb.dm(), sheet));
+    QCOMPARE(scalar(u"select aie_IloscWgSpisu from cdn.KEVInwArkuszeElem where aie_ainId = %1"_s.arg(sheet)).toInt(), 1);
 
-    SheetList::load(*mDm, 1);
-    SqlQuery &list = *mDm->ADQArkusze;
+    SheetList::load(mDb.dm(), 1);
+    SqlQuery &list = *mDb.dm().ADQArkusze;
     QVERIFY(list.locate(u"ian_ianId"_s, sheet));
     QCOMPARE(list.asString(u"Typ"_s), u"ŚT"_s);
     QCOMPARE(list.asString(u"Status"_s), u"Bufor"_s);
     QCOMPARE(list.asDateTime(u"ian_DataWyst"_s).date(), QDate(2990, 1, 2));
-    SheetList::load(*mDm, 2);
+    SheetList::load(mDb.dm(), 2);
     QVERIFY(!list.locate(u"ian_ianId"_s, sheet));
 
-    SheetList::deleteSheet(*mDm, sheet);
+    SheetList::deleteSheet(mDb.dm(), sheet);
     QCOMPARE(scalar(u"select count(*) from cdn.KEVInwArkusze where ian_ianId = %1"_s.arg(sheet)).toInt(), 0);
     QCOMPARE(scalar(u"select count(*) from cdn.KEVInwArkuszeElem where aie_ainId = %1"_s.arg(sheet)).toInt(), 0);
     QCOMPARE(scalar(u"select count(*) from cdn.KEVInwArkuszePom where aip_ianId = %1"_s.arg(sheet)).toInt(), 0);
@@ -321,4 +287,4 @@ void TestMssqlSheetsEditor::registerListAndDeletion()
 }
 
 QTEST_MAIN(TestMssqlSheetsEditor)
-#include "tst_mssql_sheets_editor.moc"
+#include "tst_sheets_editor.moc"
