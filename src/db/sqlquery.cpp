@@ -21,6 +21,15 @@ QString errorText(const QSqlError &e)
     return text.isEmpty() ? QStringLiteral("Błąd wykonania polecenia SQL") : text;
 }
 
+// The character that ends a text, a quoted name or a bracketed name opened by `ch`; none when
+// `ch` opens none of them.
+QChar closingQuote(QChar ch)
+{
+    if (ch == QLatin1Char('\'') || ch == QLatin1Char('"'))
+        return ch;
+    return ch == QLatin1Char('[') ? QLatin1Char(']') : QChar();
+}
+
 // SQLite has no date type: its dates come back as ISO texts. A column whose first value reads as
 // an ISO date is turned into dates so that grids, sorting and exports treat it as one.
 void convertIsoDateColumns(const QStringList &fields, std::vector<std::vector<QVariant>> &rows)
@@ -278,10 +287,8 @@ QStringList SqlQuery::splitStatements(const QString &text)
                 quote = QChar();
             continue;
         }
-        if (ch == QLatin1Char('\'') || ch == QLatin1Char('"')) {
-            quote = ch;
-        } else if (ch == QLatin1Char('[')) {
-            quote = QLatin1Char(']');
+        if (const QChar close = closingQuote(ch); !close.isNull()) {
+            quote = close;
         } else if (ch == QLatin1Char('-') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('-')) {
             const int end = text.indexOf(QLatin1Char('\n'), i);
             i = end < 0 ? int(text.size()) : end;
@@ -316,10 +323,8 @@ QStringList SqlQuery::placeholders(const QString &statement)
                 quote = QChar();
             continue;
         }
-        if (ch == QLatin1Char('\'') || ch == QLatin1Char('"')) {
-            quote = ch;
-        } else if (ch == QLatin1Char('[')) {
-            quote = QLatin1Char(']');
+        if (const QChar close = closingQuote(ch); !close.isNull()) {
+            quote = close;
         } else if (ch == QLatin1Char(':') && i + 1 < statement.size()
                    && (statement.at(i + 1).isLetter() || statement.at(i + 1) == QLatin1Char('_'))
                    && (i == 0 || statement.at(i - 1) != QLatin1Char(':'))) {

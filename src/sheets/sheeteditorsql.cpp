@@ -39,8 +39,7 @@ QStringList SheetEditorSql::usedTexts(Tdm &data, HeaderText which)
     case HeaderText::OsobaOdpowiedzialna: column = QStringLiteral("ian_OsobaOdpowiedzialna"); break;
     }
     SqlQuery &q = *data.ADQtmp;
-    q.clearSql();
-    q.addSql(QStringLiteral("select distinct %1 from cdn.KEVInwArkusze order by %1").arg(column));
+    q.setSql(QStringLiteral("select distinct %1 from cdn.KEVInwArkusze order by %1").arg(column));
     q.open();
     QStringList values;
     values.reserve(q.recordCount());
@@ -69,16 +68,14 @@ QString SheetEditorSql::elementListSql(const QString &kind, int sheetId)
 void SheetEditorSql::openElements(Tdm &data, const QString &kind, int sheetId)
 {
     SqlQuery &q = *data.ADQElem;
-    q.clearSql();
-    q.addSql(elementListSql(kind, sheetId));
+    q.setSql(elementListSql(kind, sheetId));
     q.open();
 }
 
 bool SheetEditorSql::hasCountSheets(Tdm &data, int sheetId)
 {
     SqlQuery &q = *data.ADQtmp;
-    q.clearSql();
-    q.addSql(QStringLiteral("select 1 as jest from cdn.KEVInwArkuszePom where aip_ianId = %1").arg(sheetId));
+    q.setSql(QStringLiteral("select 1 as jest from cdn.KEVInwArkuszePom where aip_ianId = %1").arg(sheetId));
     q.open();
     const bool any = !q.isEmpty();
     q.close();
@@ -88,8 +85,7 @@ bool SheetEditorSql::hasCountSheets(Tdm &data, int sheetId)
 QString SheetEditorSql::highestNumberText(Tdm &data, int year)
 {
     SqlQuery &q = *data.ADQtmp;
-    q.clearSql();
-    q.addSql(QStringLiteral("select max(ian_numerNr) as nr from cdn.KEVInwArkusze where ian_Rok = %1").arg(year));
+    q.setSql(QStringLiteral("select max(ian_numerNr) as nr from cdn.KEVInwArkusze where ian_Rok = %1").arg(year));
     q.open();
     const QString nr = q.isEmpty() || q.isNull(QStringLiteral("nr")) ? QString() : q.asString(QStringLiteral("nr"));
     q.close();
@@ -138,8 +134,7 @@ QString SheetEditorSql::pickerSql(const QString &kind, int sheetId)
 void SheetEditorSql::openPicker(Tdm &data, const QString &kind, int sheetId)
 {
     SqlQuery &q = *data.ADQItems;
-    q.clearSql();
-    q.addSql(pickerSql(kind, sheetId));
+    q.setSql(pickerSql(kind, sheetId));
     q.open();
 }
 
@@ -162,17 +157,15 @@ int SheetEditorSql::addElement(Tdm &data, int sheetId, int itemId, int bookQuant
     int lp = 0;
     try {
         SqlQuery &q = *data.ADQtmp;
-        q.clearSql();
-        q.addSql(QStringLiteral("select coalesce(max(aie_Lp), 0) + 1 as lp from cdn.KEVInwArkuszeElem%1"
+        q.setSql(QStringLiteral("select coalesce(max(aie_Lp), 0) + 1 as lp from cdn.KEVInwArkuszeElem%1"
                                 " where aie_ainId = %2")
                      .arg(data.dialect().lockingReadHint())
                      .arg(sheetId));
         q.open();
         lp = q.asInteger(QStringLiteral("lp"));
-        q.clearSql();
         // The difference is written as a number of its own: "-" before a negative quantity would
         // start a comment.
-        q.addSql(QStringLiteral("insert into cdn.KEVInwArkuszeElem(aie_ainId, aie_Lp, aie_itemId, aie_IloscWgSpisu,"
+        q.setSql(QStringLiteral("insert into cdn.KEVInwArkuszeElem(aie_ainId, aie_Lp, aie_itemId, aie_IloscWgSpisu,"
                                 " aie_IloscBiezaca, aie_Roznica) values (%1, %2, %3, 0, %4, %5)")
                      .arg(sheetId)
                      .arg(lp)
@@ -192,8 +185,7 @@ int SheetEditorSql::addElement(Tdm &data, int sheetId, int itemId, int bookQuant
 void SheetEditorSql::removeElement(Tdm &data, int elementId)
 {
     SqlQuery &q = *data.ADQtmp;
-    q.clearSql();
-    q.addSql(QStringLiteral(" delete from cdn.KEVInwArkuszeElem where aie_aieId = %1").arg(elementId));
+    q.setSql(QStringLiteral(" delete from cdn.KEVInwArkuszeElem where aie_aieId = %1").arg(elementId));
     q.execSql();
 }
 
@@ -215,8 +207,7 @@ QString SheetEditorSql::recalculationSql(const QString &kind, int sheetId)
 void SheetEditorSql::recalculate(Tdm &data, const QString &kind, int sheetId)
 {
     SqlQuery &q = *data.ADQtmp;
-    q.clearSql();
-    q.addSql(recalculationSql(kind, sheetId));
+    q.setSql(recalculationSql(kind, sheetId));
     q.execSql();
 }
 

@@ -10,6 +10,20 @@
 
 namespace Spisarka {
 
+namespace {
+
+// The next scripted file name; none when the script has run out, as when a dialog is cancelled.
+QString takeFirst(std::deque<QString> &fileNames)
+{
+    if (fileNames.empty())
+        return QString();
+    QString name = std::move(fileNames.front());
+    fileNames.pop_front();
+    return name;
+}
+
+} // namespace
+
 MessageService &MessageService::instance()
 {
     static MessageService service;
@@ -108,26 +122,16 @@ bool MessageService::guarded(const std::function<void()> &fn, QWidget *parent)
 QString MessageService::openFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
 {
     mShown.append({Kind::OpenFile, caption, filter, Icon::None, dir});
-    if (mScripted) {
-        if (mFiles.empty())
-            return QString();
-        const QString f = mFiles.front();
-        mFiles.pop_front();
-        return f;
-    }
+    if (mScripted)
+        return takeFirst(mFiles);
     return QFileDialog::getOpenFileName(parent, caption, dir, filter);
 }
 
 QString MessageService::saveFileName(QWidget *parent, const QString &caption, const QString &fileOrDir, const QString &filter)
 {
     mShown.append({Kind::SaveFile, caption, filter, Icon::None, fileOrDir});
-    if (mScripted) {
-        if (mFiles.empty())
-            return QString();
-        const QString f = mFiles.front();
-        mFiles.pop_front();
-        return f;
-    }
+    if (mScripted)
+        return takeFirst(mFiles);
     // The name is checked and completed by the caller; the dialog must not add a suffix itself.
     return QFileDialog::getSaveFileName(parent, caption, fileOrDir, filter, nullptr, QFileDialog::DontConfirmOverwrite);
 }

@@ -1,7 +1,7 @@
+#include "widgets/icons.h"
 #include "widgets/ribbon.h"
 #include "widgets/ribbonbutton.h"
 #include "widgets/ribbongroup.h"
-#include "widgets/ribbonicons.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -30,7 +30,7 @@ RibbonGroup *addGroup(Ribbon &ribbon, const QString &name, const QString &captio
 {
     RibbonGroup *group = ribbon.addGroup(name, caption);
     for (const ButtonSpec &b : buttons)
-        group->addButton(QString::fromLatin1(b.name), b.text, RibbonIcons::print());
+        group->addButton(QString::fromLatin1(b.name), b.text, Icons::print());
     return group;
 }
 
@@ -162,7 +162,7 @@ void TestRibbon::captionsFitTheButtonWidth()
 {
     QFETCH(QString, caption);
     for (int points : {8, 9}) {
-        RibbonButton button(caption, RibbonIcons::preview());
+        RibbonButton button(caption, Icons::preview());
         QFont font = button.font();
         font.setPointSize(points);
         button.setFont(font);
@@ -180,7 +180,7 @@ void TestRibbon::layoutOfTheRibbon()
 {
     mRibbon->setCaption(QStringLiteral("Spisarka by KEV -  wer. 1.6.3.0"));
     mRibbon->setPageCaption(QStringLiteral("Inwentaryzacja"));
-    mRibbon->setLogo(RibbonIcons::logo());
+    mRibbon->setLogo(Icons::logo());
     settle();
     QCOMPARE(mRibbon->height(), 149);
     QCOMPARE(mRibbon->caption(), QStringLiteral("Spisarka by KEV -  wer. 1.6.3.0"));

@@ -1,6 +1,7 @@
 #include "common/dberror.h"
 #include "db/datamodule.h"
 #include "db/mssqldialect.h"
+#include "support/datamodulecases.h"
 #include "support/testdatabase.h"
 #include "widgets/messageservice.h"
 
@@ -11,6 +12,8 @@
 
 using namespace Spisarka;
 using namespace Qt::StringLiterals;
+
+static const QString People = u"cdn.TstOsoby"_s;
 
 // The data module on the embedded engine: the query conventions every window relies on.
 class TestDataModule : public QObject
@@ -52,10 +55,7 @@ private Q_SLOTS:
 
 private:
     Tdm &dm() { return mDb->dm(); }
-    int count(const QString &where) const
-    {
-        return mDb->scalar(u"select count(*) from cdn.TstOsoby where "_s + where).toInt();
-    }
+    int count(const QString &where) const { return Test::DataModuleCases::count(*mDb, People, where); }
 
     std::unique_ptr<Test::TestDatabase> mDb;
 };
@@ -74,146 +74,32 @@ void TestDataModule::initTestCase()
 void TestDataModule::init()
 {
     mDb->exec(u"delete from cdn.TstDzieci"_s);
-    mDb->exec(u"delete from cdn.TstOsoby"_s);
-    mDb->exec(u"insert into cdn.TstOsoby values (10, 'Kowalski'), (20, 'Nowak'), (30, 'Zieliński')"_s);
+    Test::DataModuleCases::fillPeople(*mDb, People);
     MessageService::instance().resetScript();
 }
 
-void TestDataModule::missingColumnThrows()
-{
-    SqlQuery &q = *dm().ADQtmp;
-    q.clearSql();
-    q.addSql(u"select id, nazwa"_s);
-    q.addSql(u"from cdn.TstOsoby order by id"_s);
-    q.open();
-    QCOMPARE(q.asString(u"NAZWA"_s), u"Kowalski"_s); // names are matched without regard to case
-    QVERIFY_THROWS_EXCEPTION(DbError, q.asString(u"nazwisko"_s));
-    QVERIFY_THROWS_EXCEPTION(DbError, q.asInteger(u"nazwisko"_s));
-    QVERIFY_THROWS_EXCEPTION(DbError, q.setFieldValue(u"nazwisko"_s, 1));
-}
+void TestDataModule::missingColumnThrows() { Test::DataModuleCases::missingColumnThrows(dm(), People); }
 
 void TestDataModule::failingStatementShowsServerText()
 {
     SqlQuery &q = *dm().ADQtmp;
-    q.clearSql();
-    q.addSql(u"insert into cdn.TstOsoby (id, nazwa) values (10, 'duplikat')"_s);
-    QString text;
-    try {
-        q.execSql();
-        QFAIL("a duplicate key must fail");
-    } catch (const DbError &e) {
-        text = e.message();
-    }
-    QVERIFY2(text.contains(u"UNIQUE constraint failed"_s), qPrintable(text));
-
-    MessageService &ms = MessageService::instance();
-    QVERIFY(!ms.guarded([&] { q.execSql(); }));
-    QCOMPARE(ms.shown().size(), 1);
-    const MessageService::Shown box = ms.shown().constFirst();
-    QCOMPARE(box.kind, MessageService::Kind::Message);
-    QCOMPARE(box.icon, MessageService::Icon::Error);
-    QCOMPARE(box.text, text);
-    QVERIFY(ms.guarded([] {}));
-    QCOMPARE(ms.shown().size(), 1);
+    q.setSql(u"insert into cdn.TstOsoby (id, nazwa) values (10, 'duplikat')"_s);
+    Test::DataModuleCases::failingStatementShowsServerText(q, u"UNIQUE constraint failed"_s);
 }
 
-void TestDataModule::openingReconnects()
-{
-    dm().ADConnection1.disconnect();
-    QVERIFY(!dm().ADConnection1.isConnected());
-    SqlQuery &q = *dm().ADQtemp2;
-    q.setSql(u"select count(*) as n from cdn.TstOsoby"_s);
-    q.open();
-    QVERIFY(dm().ADConnection1.isConnected());
-    QCOMPARE(q.asInteger(u"n"_s), 3);
-}
+void TestDataModule::openingReconnects() { Test::DataModuleCases::openingReconnects(dm(), People); }
 
+// ADQArkusze keeps its row by ian_ianId by itself.
 void TestDataModule::refreshKeepsCurrentRow()
 {
-    SqlQuery &q = *dm().ADQArkusze; // keeps its row by ian_ianId
-    q.setSql(u"select nazwa, id as ian_ianId from cdn.TstOsoby order by nazwa"_s);
-    q.open();
-    QVERIFY(q.locate(u"ian_ianId"_s, 20));
-    QCOMPARE(q.currentRow(), 1);
-
-    mDb->exec(u"insert into cdn.TstOsoby values (5, 'Adamski')"_s);
-    q.refresh();
-    QCOMPARE(q.recordCount(), 4);
-    QCOMPARE(q.asString(u"nazwa"_s), u"Nowak"_s);
-    QCOMPARE(q.currentRow(), 2);
-
-    // The row gone: the position is kept as far as the rows allow.
-    mDb->exec(u"delete from cdn.TstOsoby where id in (20, 30)"_s);
-    q.refresh();
-    QCOMPARE(q.recordCount(), 2);
-    QCOMPARE(q.currentRow(), 1);
-    QCOMPARE(q.asString(u"nazwa"_s), u"Kowalski"_s);
-
-    // A result without the key field keeps the position alone.
-    SqlQuery &tmp = *dm().ADQtmp;
-    tmp.setKeyField(u"ian_ianId"_s);
-    tmp.setSql(u"select nazwa from cdn.TstOsoby order by nazwa"_s);
-    tmp.open();
-    tmp.next();
-    mDb->exec(u"insert into cdn.TstOsoby values (1, 'Zz')"_s);
-    tmp.refresh();
-    QCOMPARE(tmp.recordCount(), 3);
-    QCOMPARE(tmp.currentRow(), 1);
-    tmp.setKeyField(QString());
+    Test::DataModuleCases::refreshKeepsCurrentRow(*mDb, *dm().ADQArkusze, People, u"ian_ianId"_s);
 }
 
-void TestDataModule::boundValuesStoredAsTyped_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::newRow("quote") << u"O'Brien"_s;
-    QTest::newRow("statement inside") << u"x'); delete from cdn.TstOsoby; --"_s;
-    QTest::newRow("colon word") << u"Ala ma :kota"_s;
-    QTest::newRow("Polish and double quotes") << u"„Żółć” \"gęślą\" jaźń"_s;
-}
+void TestDataModule::boundValuesStoredAsTyped_data() { Test::DataModuleCases::boundValuesStoredAsTyped_data(); }
 
-void TestDataModule::boundValuesStoredAsTyped()
-{
-    QFETCH(QString, text);
-    SqlQuery &q = *dm().ADQtmp;
-    q.clearSql();
-    q.addSql(u"insert into cdn.TstOsoby (id, nazwa)"_s);
-    q.addSql(u"values (:id, :nazwa)"_s);
-    q.bindValue(u":id"_s, 100);
-    q.bindValue(u"nazwa"_s, text);
-    q.execSql();
-    QCOMPARE(q.rowsAffected(), 1);
+void TestDataModule::boundValuesStoredAsTyped() { Test::DataModuleCases::boundValuesStoredAsTyped(*mDb, People); }
 
-    q.clearSql();
-    q.addSql(u"select nazwa from cdn.TstOsoby where id = :id and nazwa = :nazwa"_s);
-    q.bindValue(u":id"_s, 100);
-    q.bindValue(u":nazwa"_s, text);
-    q.open();
-    QCOMPARE(q.recordCount(), 1);
-    QCOMPARE(q.asString(u"nazwa"_s), text);
-    QCOMPARE(count(u"1 = 1"_s), 4);
-}
-
-void TestDataModule::batchIsAllOrNothing()
-{
-    SqlQuery &q = *dm().ADQtemp2;
-    q.clearSql();
-    q.addSql(u"insert into cdn.TstOsoby values (101, 'a;b');"_s);
-    q.addSql(u"update cdn.TstOsoby set nazwa = :nowa where id = 10;"_s);
-    q.addSql(u"insert into cdn.TstOsoby values (102, null)"_s); // not null: fails
-    q.bindValue(u":nowa"_s, u"Zmieniony"_s);
-    QVERIFY_THROWS_EXCEPTION(DbError, q.execBatch());
-    QCOMPARE(count(u"id in (101, 102)"_s), 0);
-    QCOMPARE(count(u"nazwa = 'Kowalski'"_s), 1);
-
-    q.clearSql();
-    q.addSql(u"insert into cdn.TstOsoby values (101, 'a;b');"_s);
-    q.addSql(u"insert into cdn.TstOsoby values (102, 'c');"_s);
-    q.addSql(u"delete from cdn.TstOsoby where id = 10"_s);
-    q.execBatch();
-    QCOMPARE(count(u"id in (101, 102)"_s), 2);
-    QCOMPARE(count(u"nazwa = 'a;b'"_s), 1);
-    QCOMPARE(count(u"id = 10"_s), 0);
-}
+void TestDataModule::batchIsAllOrNothing() { Test::DataModuleCases::batchIsAllOrNothing(*mDb, People); }
 
 void TestDataModule::cdnNamesLiveInTheDatabaseFile()
 {
@@ -247,36 +133,12 @@ void TestDataModule::foreignKeysEnforced()
 
 void TestDataModule::beforePostStoresDifference_data()
 {
-    QTest::addColumn<int>("counted");
-    QTest::addColumn<int>("book");
-    QTest::newRow("short by two") << 5 << 7;
-    QTest::newRow("all found") << 3 << 3;
-    QTest::newRow("surplus") << 10 << 2;
-    QTest::newRow("none found") << 0 << 1;
+    Test::DataModuleCases::beforePostStoresDifference_data();
 }
 
 void TestDataModule::beforePostStoresDifference()
 {
-    QFETCH(int, counted);
-    QFETCH(int, book);
-    mDb->exec(u"delete from cdn.KEVInwArkuszeElem"_s);
-    mDb->exec(u"insert into cdn.KEVInwArkuszeElem values (1, 0, %1, -%1), (2, 0, 4, -4)"_s.arg(book));
-
-    SqlQuery &q = *dm().ADQElem;
-    q.clearSql();
-    q.addSql(u"select aie_aieId, 'SZT' as jm, aie_IloscWgSpisu, aie_IloscBiezaca, aie_Roznica"_s);
-    q.addSql(u"from cdn.KEVInwArkuszeElem order by aie_aieId"_s);
-    q.open();
-    QCOMPARE(q.currentRow(), 0);
-    q.setFieldValue(u"aie_IloscWgSpisu"_s, counted);
-    QVERIFY(q.isEditing());
-    q.post();
-    QVERIFY(!q.isEditing());
-
-    QCOMPARE(q.asInteger(u"aie_Roznica"_s), counted - book);
-    QCOMPARE(mDb->scalar(u"select aie_Roznica from cdn.KEVInwArkuszeElem where aie_aieId = 1"_s).toInt(), counted - book);
-    QCOMPARE(mDb->scalar(u"select aie_IloscWgSpisu from cdn.KEVInwArkuszeElem where aie_aieId = 1"_s).toInt(), counted);
-    QCOMPARE(mDb->scalar(u"select aie_Roznica from cdn.KEVInwArkuszeElem where aie_aieId = 2"_s).toInt(), -4);
+    Test::DataModuleCases::beforePostStoresDifference(*mDb, u"cdn.KEVInwArkuszeElem"_s);
 }
 
 void TestDataModule::cancelRestoresRow()

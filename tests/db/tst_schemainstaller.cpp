@@ -2,10 +2,8 @@
 #include "db/schemainstaller.h"
 #include "support/counttriggercases.h"
 #include "support/testdatabase.h"
+#include "support/upgradecases.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QtTest>
 
 using namespace Spisarka;
@@ -32,59 +30,14 @@ class TestSchemaInstaller : public QObject
     Q_OBJECT
 
 private:
-    static QList<QList<QVariant>> values(Test::TestDatabase &db, const QString &sql)
-    {
-        QSqlQuery q(db.dm().ADConnection1.database());
-        if (!q.exec(sql))
-            throw DbError(q.lastError().text());
-        QList<QList<QVariant>> out;
-        while (q.next()) {
-            QList<QVariant> row;
-            for (int i = 0; i < q.record().count(); ++i)
-                row.append(q.value(i));
-            out.append(row);
-        }
-        return out;
-    }
-
-    // Rows as texts, NULL as "<null>", for comparisons with literal tables.
-    static QList<QStringList> rows(Test::TestDatabase &db, const QString &sql)
-    {
-        QList<QStringList> out;
-        const auto list = values(db, sql);
-        for (const auto &r : list) {
-            QStringList row;
-            for (const QVariant &v : r)
-                row.append(v.isNull() ? QStringLiteral("<null>") : v.toString());
-            out.append(row);
-        }
-        return out;
-    }
-
     static QStringList columnsOf(Test::TestDatabase &db, const QString &table)
     {
-        QStringList names;
-        const auto list = rows(db, QStringLiteral("select name from pragma_table_info('%1', 'cdn')").arg(table));
-        for (const QStringList &r : list)
-            names.append(r.first());
-        return names;
+        return db.texts(QStringLiteral("select name from pragma_table_info('%1', 'cdn')").arg(table));
     }
 
-    static QList<QStringList> catalog(Test::TestDatabase &db)
+    static QStringList catalog(Test::TestDatabase &db)
     {
-        return rows(db, QStringLiteral("select type, name, tbl_name, sql from cdn.sqlite_master order by type, name"));
-    }
-
-    static void fillSheets(Test::TestDatabase &db)
-    {
-        const auto steps = Test::CountTriggerCases::fill();
-        for (const auto &step : steps)
-            db.exec(step.sql);
-    }
-
-    static QString element(Test::TestDatabase &db, int sheet, int asset)
-    {
-        return Test::CountTriggerCases::elementText(values(db, Test::CountTriggerCases::elementSql(sheet, asset)));
+        return db.texts(QStringLiteral("select type, name, tbl_name, sql from cdn.sqlite_master order by type, name"));
     }
 
 private Q_SLOTS:
@@ -105,22 +58,21 @@ private Q_SLOTS:
                  QStringList({"user_id", "user_kod", "user_Nazwisko", "user_pass", "user_dostep", "user_AIPodglad",
                               "user_AIDodawanie", "user_AIEdycja", "user_AIUsuwanie", "user_APPodglad",
                               "user_APDodawanie", "user_APEdycja", "user_APUsuwanie", "user_kolektor"}));
-        QCOMPARE(rows(db, QStringLiteral("select name from cdn.sqlite_master where type = 'trigger'"
+        QCOMPARE(db.texts(QStringLiteral("select name from cdn.sqlite_master where type = 'trigger'"
                                          " and tbl_name = 'KEVInwArkuszePomElem' order by name")),
-                 QList<QStringList>({{"KEVInwArkuszePomElem_Delete_Trigger"},
-                                     {"KEVInwArkuszePomElem_Insert_Trigger"},
-                                     {"KEVInwArkuszePomElem_Update_Trigger"}}));
-        QCOMPARE(rows(db, QStringLiteral("select user_kod, user_Nazwisko, user_pass, user_dostep, user_AIPodglad,"
+                 QStringList({"KEVInwArkuszePomElem_Delete_Trigger", "KEVInwArkuszePomElem_Insert_Trigger",
+                              "KEVInwArkuszePomElem_Update_Trigger"}));
+        QCOMPARE(db.texts(QStringLiteral("select user_kod, user_Nazwisko, user_pass, user_dostep, user_AIPodglad,"
                                          " user_AIDodawanie, user_AIEdycja, user_AIUsuwanie, user_APPodglad,"
                                          " user_APDodawanie, user_APEdycja, user_APUsuwanie, user_kolektor"
                                          " from cdn.KEVInwUsers")),
-                 QList<QStringList>({{"ADMIN", "Administrator", "", "2", "1", "1", "1", "1", "1", "1", "1", "1", "0"}}));
+                 QStringList({"ADMIN|Administrator||2|1|1|1|1|1|1|1|1|0"}));
 
         // A new user without rights gets none, and a sheet deleted takes its rows with it.
         db.exec(QStringLiteral("insert into cdn.KEVInwUsers(user_kod) values ('JAN')"));
         QCOMPARE(db.scalar(QStringLiteral("select user_AIPodglad + user_kolektor from cdn.KEVInwUsers"
                                           " where user_kod = 'JAN'")).toInt(), 0);
-        fillSheets(db);
+        Test::CountTriggerCases::fillTables(db);
         db.exec(QStringLiteral("delete from cdn.KEVInwArkusze where ian_ianId = 5"));
         QCOMPARE(db.scalar(QStringLiteral("select count(*) from cdn.KEVInwArkuszePomElem")).toInt(), 0);
         QCOMPARE(db.scalar(QStringLiteral("select count(*) from cdn.KEVInwArkuszeElem")).toInt(), 1);
@@ -136,63 +88,22 @@ private Q_SLOTS:
         QCOMPARE(db.scalar(QStringLiteral("select count(*) from cdn.KEVInwUsers")).toInt(), 1);
     }
 
-    // An older database: KEVInwArkusze with the first seven columns plus `sheetExtra`,
-    // KEVInwArkuszePom with or without aip_Opis, and a user table of its own.
-    void upgrade_data()
-    {
-        QTest::addColumn<QStringList>("sheetExtra");
-        QTest::addColumn<bool>("withOpis");
-        QTest::newRow("first version") << QStringList() << false;
-        QTest::newRow("after the first step")
-            << QStringList({"ian_RodzajInwentaryzacji", "ian_SposobPrzeprowadzenia"}) << false;
-        QTest::newRow("count sheets only")
-            << QStringList({"ian_RodzajInwentaryzacji", "ian_SposobPrzeprowadzenia", "ian_OsobaOdpowiedzialna",
-                            "ian_MiejsceUzytkowania"})
-            << false;
-        QTest::newRow("sheets only") << QStringList({"ian_RodzajInwentaryzacji", "ian_SposobPrzeprowadzenia"}) << true;
-    }
+    void upgrade_data() { Test::UpgradeCases::addData(); }
 
     void upgrade()
     {
-        QFETCH(QStringList, sheetExtra);
+        QFETCH(int, sheetExtra);
         QFETCH(bool, withOpis);
         Test::TestDatabase db(20, false);
         QVERIFY2(db.isValid(), qPrintable(db.errorString()));
-
-        QString sheetDdl = QStringLiteral(
-            "create table cdn.KEVInwArkusze (ian_ianId INTEGER PRIMARY KEY AUTOINCREMENT, ian_Typ INTEGER NOT NULL,"
-            " ian_Rok INTEGER NOT NULL, ian_numerNr INTEGER NOT NULL, ian_NumerPelny VARCHAR(50) NOT NULL,"
-            " ian_Status SMALLINT NOT NULL, ian_DataWyst DATETIME NOT NULL");
-        for (const QString &c : sheetExtra)
-            sheetDdl += QStringLiteral(", %1 VARCHAR(100) NOT NULL DEFAULT ''").arg(c);
-        db.exec(sheetDdl + QLatin1Char(')'));
-        db.exec(QStringLiteral("create table cdn.KEVInwArkuszePom (aip_aipid INTEGER PRIMARY KEY AUTOINCREMENT,"
-                               " aip_ianId INTEGER NULL, aip_userId INTEGER NULL, aip_numer INTEGER NULL%1)")
-                    .arg(withOpis ? QStringLiteral(", aip_Opis VARCHAR(1000) NOT NULL DEFAULT ''") : QString()));
-        db.exec(QStringLiteral("create table cdn.KEVInwUsers (user_id INTEGER PRIMARY KEY AUTOINCREMENT,"
-                               " user_kod VARCHAR(10), user_Nazwisko VARCHAR(50), user_pass VARCHAR(50), user_dostep INTEGER)"));
-        db.exec(QStringLiteral("insert into cdn.KEVInwUsers(user_kod, user_dostep) values ('JAN', 2)"));
-        db.exec(QStringLiteral("insert into cdn.KEVInwArkusze(ian_Typ, ian_Rok, ian_numerNr, ian_NumerPelny,"
-                               " ian_Status, ian_DataWyst) values (1, 2023, 1, 'AI/1/2023', 0, '2023-12-31')"));
-        for (const QString &c : sheetExtra)
-            db.exec(QStringLiteral("update cdn.KEVInwArkusze set %1 = 'old %1'").arg(c));
-        db.exec(QStringLiteral("insert into cdn.KEVInwArkuszePom(aip_ianId, aip_userId, aip_numer) values (1, 1, 1)"));
-        if (withOpis)
-            db.exec(QStringLiteral("update cdn.KEVInwArkuszePom set aip_Opis = 'old aip_Opis'"));
+        Test::UpgradeCases::createOlderTables(db, sheetExtra, withOpis);
 
         SchemaInstaller installer(db.dm());
         QCOMPARE(installer.InstallSchema(), QStringList());
         QCOMPARE(columnsOf(db, QStringLiteral("KEVInwArkusze")), sheetColumns);
         QCOMPARE(columnsOf(db, QStringLiteral("KEVInwArkuszePom")), countSheetColumns);
-
-        for (const QString &c : sheetColumns.mid(7)) {
-            const QString expected = sheetExtra.contains(c) ? QStringLiteral("old ") + c : QString();
-            QCOMPARE(db.scalar(QStringLiteral("select %1 from cdn.KEVInwArkusze").arg(c)).toString(), expected);
-        }
-        QCOMPARE(db.scalar(QStringLiteral("select aip_Opis from cdn.KEVInwArkuszePom")).toString(),
-                 withOpis ? QStringLiteral("old aip_Opis") : QString());
-        // The user table was there: it is left alone, and the trigger comes only with new tables.
-        QCOMPARE(rows(db, QStringLiteral("select user_kod from cdn.KEVInwUsers")), QList<QStringList>({{"JAN"}}));
+        Test::UpgradeCases::checkValues(db, sheetExtra, withOpis);
+        // The trigger comes only with new tables.
         QCOMPARE(db.scalar(QStringLiteral("select count(*) from cdn.sqlite_master where type = 'trigger'")).toInt(), 0);
 
         const auto upgraded = catalog(db);
@@ -246,21 +157,11 @@ private Q_SLOTS:
 
     void trigger()
     {
-        QFETCH(QStringList, statements);
-        QFETCH(QString, sheet5asset17);
-        QFETCH(QString, sheet5asset18);
-        QFETCH(QString, sheet6asset17);
         if (!mDb) {
             mDb = std::make_unique<Test::TestDatabase>(20, true);
             QVERIFY2(mDb->isValid(), qPrintable(mDb->errorString()));
         }
-        fillSheets(*mDb);
-        for (const QString &statement : statements)
-            mDb->exec(statement);
-        QCOMPARE(element(*mDb, 5, 17), sheet5asset17);
-        QCOMPARE(element(*mDb, 5, 18), sheet5asset18);
-        QCOMPARE(element(*mDb, 6, 17), sheet6asset17);
-        QCOMPARE(mDb->scalar(QStringLiteral("select count(*) from cdn.KEVInwArkuszeElem")).toInt(), 3);
+        Test::CountTriggerCases::check(*mDb);
     }
 
     void cleanupTestCase() { mDb.reset(); }

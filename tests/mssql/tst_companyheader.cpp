@@ -1,5 +1,5 @@
-#include "app/companyheader.h"
 #include "common/dberror.h"
+#include "support/companyheadercases.h"
 #include "support/mssqldatabase.h"
 
 #include <QtTest>
@@ -24,20 +24,20 @@ private:
     Test::MssqlDatabase mDb;
     QList<QVariantList> mSaved;
 
-    // "number=value"; a value of "<null>" stores NULL. Texts written as N'' literals keep their
-    // letters whatever the database's code page for literals is.
+    // rows as CompanyHeaderCases gives them. Texts written as N'' literals keep their letters
+    // whatever the database's code page for literals is.
     void writeFirma(const QStringList &rows)
     {
         mDb.exec(QStringLiteral("delete from cdn.Firma where ") + HeaderRows);
         for (const QString &row : rows) {
-            const qsizetype eq = row.indexOf(QLatin1Char('='));
-            QString value = row.mid(eq + 1);
-            value = value == QLatin1String("<null>")
-                ? QStringLiteral("null")
-                : QStringLiteral("N'") + value.replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+            const auto [number, value] = Test::CompanyHeaderCases::parse(row);
+            QString literal = QStringLiteral("null");
+            if (!value.isNull())
+                literal = QStringLiteral("N'") + value.toString().replace(QLatin1Char('\''), QLatin1String("''"))
+                    + QLatin1Char('\'');
             mDb.exec(QStringLiteral("insert into cdn.Firma(fir_Numer, fir_Wartosc) values (%1, %2)")
-                         .arg(row.left(eq).toInt())
-                         .arg(value));
+                         .arg(number)
+                         .arg(literal));
         }
     }
 
@@ -68,44 +68,14 @@ private Q_SLOTS:
         mDb.close();
     }
 
-    void composition_data()
-    {
-        QTest::addColumn<QStringList>("rows");
-        QTest::addColumn<QString>("firma4");
-        QTest::addColumn<QString>("firma5");
-        QTest::addColumn<QString>("miasto");
-        QTest::addColumn<QString>("ulica");
-
-        const QStringList full{QStringLiteral("1149=ul. Przemysłowa"), QStringLiteral("1150=12"),
-                               QStringLiteral("1151=3"), QStringLiteral("1152=Poznań"), QStringLiteral("1153=60-123"),
-                               QStringLiteral("1156=KEVTECH Sp. z o.o."), QStringLiteral("1157=NIP 782-000-11-22")};
-        QTest::newRow("all parameters") << full << QStringLiteral("KEVTECH Sp. z o.o.")
-                                        << QStringLiteral("NIP 782-000-11-22") << QStringLiteral("60-123 Poznań")
-                                        << QStringLiteral("ul. Przemysłowa 12/3");
-        QTest::newRow("no address rows") << QStringList{QStringLiteral("1156=Firma"), QStringLiteral("1154=wlkp")}
-                                         << QStringLiteral("Firma") << QString() << QString() << QString();
-        QTest::newRow("no rows") << QStringList{} << QString() << QString() << QString() << QString();
-        QTest::newRow("flat number null")
-            << QStringList{QStringLiteral("1149=Długa"), QStringLiteral("1150=5"), QStringLiteral("1151=<null>")}
-            << QString() << QString() << QString() << QStringLiteral("Długa 5");
-        QTest::newRow("outer blanks removed")
-            << QStringList{QStringLiteral("1149=  Długa"), QStringLiteral("1150=5 "), QStringLiteral("1152= Kraków ")}
-            << QString() << QString() << QStringLiteral("Kraków") << QStringLiteral("Długa 5");
-        QTest::newRow("postcode before town, inserted the other way")
-            << QStringList{QStringLiteral("1152=Gniezno"), QStringLiteral("1153=62-200")} << QString() << QString()
-            << QStringLiteral("62-200 Gniezno") << QString();
-    }
+    void composition_data() { Test::CompanyHeaderCases::addData(); }
 
     void composition()
     {
         QFETCH(QStringList, rows);
         try {
             writeFirma(rows);
-            const CompanyHeader h = CompanyHeader::LoadCompanyHeader(mDb.dm());
-            QTEST(h.CDNFirma4, "firma4");
-            QTEST(h.CDNFirma5, "firma5");
-            QTEST(h.CDNFMiasto2, "miasto");
-            QTEST(h.CDNFUlica2, "ulica");
+            Test::CompanyHeaderCases::check(mDb.dm());
         } catch (const DbError &e) {
             QFAIL(qPrintable(e.message()));
         }

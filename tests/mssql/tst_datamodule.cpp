@@ -1,5 +1,6 @@
 #include "common/dberror.h"
 #include "db/datamodule.h"
+#include "support/datamodulecases.h"
 #include "support/mssqldatabase.h"
 #include "widgets/messageservice.h"
 
@@ -10,8 +11,9 @@
 using namespace Spisarka;
 using namespace Qt::StringLiterals;
 
-// The data module against a real SQL Server (opt-in, see tests/support/mssqldatabase.h). The
-// tests work on scratch tables of their own in the schema cdn, created and dropped here.
+// The data module against a real SQL Server (opt-in, see tests/support/mssqldatabase.h), with the
+// cases of the embedded-engine tests. The tests work on scratch tables of their own in the schema
+// cdn, created and dropped here.
 class TestMssqlDataModule : public QObject
 {
     Q_OBJECT
@@ -34,11 +36,6 @@ private Q_SLOTS:
     void serverTypesReadBack();
 
 private:
-    int count(const QString &where) const
-    {
-        return mDb.scalar(u"select count(*) from "_s + mPeople + u" where "_s + where).toInt();
-    }
-
     Test::MssqlDatabase mDb;
     QString mPeople;        // cdn.<scratch> (id, nazwa)
     QString mElements;      // cdn.<scratch> shaped like the sheet elements
@@ -76,120 +73,40 @@ void TestMssqlDataModule::cleanupTestCase()
 
 void TestMssqlDataModule::init()
 {
-    mDb.exec(u"delete from "_s + mPeople);
-    mDb.exec(u"insert into "_s + mPeople + u" values (10, N'Kowalski'), (20, N'Nowak'), (30, N'Zieliński')"_s);
+    Test::DataModuleCases::fillPeople(mDb, mPeople);
     MessageService::instance().resetScript();
 }
 
-void TestMssqlDataModule::missingColumnThrows()
-{
-    SqlQuery &q = *mDb.dm().ADQtmp;
-    q.clearSql();
-    q.addSql(u"select id, nazwa"_s);
-    q.addSql(u"from "_s + mPeople + u" order by id"_s);
-    q.open();
-    QCOMPARE(q.asString(u"NAZWA"_s), u"Kowalski"_s);
-    QVERIFY_THROWS_EXCEPTION(DbError, q.asString(u"nazwisko"_s));
-}
+void TestMssqlDataModule::missingColumnThrows() { Test::DataModuleCases::missingColumnThrows(mDb.dm(), mPeople); }
 
 void TestMssqlDataModule::failingStatementShowsServerText()
 {
     SqlQuery &q = *mDb.dm().ADQtmp;
     q.setSql(u"insert into cdn.SpisarkaNieMaTakiejTabeli (id) values (1)"_s);
-    QString text;
-    try {
-        q.execSql();
-        QFAIL("a missing table must fail");
-    } catch (const DbError &e) {
-        text = e.message();
-    }
-    QVERIFY2(text.contains(u"SpisarkaNieMaTakiejTabeli"_s), qPrintable(text));
-
-    MessageService &ms = MessageService::instance();
-    QVERIFY(!ms.guarded([&] { q.execSql(); }));
-    QCOMPARE(ms.shown().size(), 1);
-    QCOMPARE(ms.shown().constFirst().icon, MessageService::Icon::Error);
-    QCOMPARE(ms.shown().constFirst().text, text);
+    Test::DataModuleCases::failingStatementShowsServerText(q, u"SpisarkaNieMaTakiejTabeli"_s);
 }
 
-void TestMssqlDataModule::openingReconnects()
-{
-    Tdm &dm = mDb.dm();
-    dm.ADConnection1.disconnect();
-    QVERIFY(!dm.ADConnection1.isConnected());
-    SqlQuery &q = *dm.ADQtemp2;
-    q.setSql(u"select count(*) as n from "_s + mPeople);
-    q.open();
-    QVERIFY(dm.ADConnection1.isConnected());
-    QCOMPARE(q.asInteger(u"n"_s), 3);
-}
+void TestMssqlDataModule::openingReconnects() { Test::DataModuleCases::openingReconnects(mDb.dm(), mPeople); }
 
 void TestMssqlDataModule::refreshKeepsCurrentRow()
 {
     SqlQuery &q = *mDb.dm().ADQtmp;
     q.setKeyField(u"id"_s);
-    q.setSql(u"select nazwa, id from "_s + mPeople + u" order by nazwa"_s);
-    q.open();
-    QVERIFY(q.locate(u"id"_s, 20));
-    QCOMPARE(q.currentRow(), 1);
-    mDb.exec(u"insert into "_s + mPeople + u" values (5, N'Adamski')"_s);
-    q.refresh();
-    QCOMPARE(q.recordCount(), 4);
-    QCOMPARE(q.asString(u"nazwa"_s), u"Nowak"_s);
-    QCOMPARE(q.currentRow(), 2);
+    Test::DataModuleCases::refreshKeepsCurrentRow(mDb, q, mPeople, u"id"_s);
     q.setKeyField(QString());
 }
 
 void TestMssqlDataModule::boundValuesStoredAsTyped_data()
 {
-    QTest::addColumn<QString>("text");
-    QTest::newRow("quote") << u"O'Brien"_s;
-    QTest::newRow("statement inside") << u"x'); delete from cdn.X; --"_s;
-    QTest::newRow("colon word") << u"Ala ma :kota"_s;
-    // Needs the Polish code page: FreeTDS sends the value as varchar.
-    QTest::newRow("Polish and double quotes") << u"„Żółć” \"gęślą\" jaźń"_s;
+    Test::DataModuleCases::boundValuesStoredAsTyped_data();
 }
 
 void TestMssqlDataModule::boundValuesStoredAsTyped()
 {
-    QFETCH(QString, text);
-    SqlQuery &q = *mDb.dm().ADQtmp;
-    q.clearSql();
-    q.addSql(u"insert into "_s + mPeople + u" (id, nazwa)"_s);
-    q.addSql(u"values (:id, :nazwa)"_s);
-    q.bindValue(u":id"_s, 100);
-    q.bindValue(u":nazwa"_s, text);
-    q.execSql();
-
-    q.clearSql();
-    q.addSql(u"select nazwa from "_s + mPeople + u" where id = :id and nazwa = :nazwa"_s);
-    q.bindValue(u":id"_s, 100);
-    q.bindValue(u":nazwa"_s, text);
-    q.open();
-    QCOMPARE(q.recordCount(), 1);
-    QCOMPARE(q.asString(u"nazwa"_s), text);
-    QCOMPARE(count(u"1 = 1"_s), 4);
+    Test::DataModuleCases::boundValuesStoredAsTyped(mDb, mPeople);
 }
 
-void TestMssqlDataModule::batchIsAllOrNothing()
-{
-    SqlQuery &q = *mDb.dm().ADQtemp2;
-    q.clearSql();
-    q.addSql(u"insert into "_s + mPeople + u" values (101, N'a;b');"_s);
-    q.addSql(u"update "_s + mPeople + u" set nazwa = :nowa where id = 10;"_s);
-    q.addSql(u"insert into "_s + mPeople + u" values (102, null)"_s); // not null: fails
-    q.bindValue(u":nowa"_s, u"Zmieniony"_s);
-    QVERIFY_THROWS_EXCEPTION(DbError, q.execBatch());
-    QCOMPARE(count(u"id in (101, 102)"_s), 0);
-    QCOMPARE(count(u"nazwa = N'Kowalski'"_s), 1);
-
-    q.clearSql();
-    q.addSql(u"insert into "_s + mPeople + u" values (101, N'a;b');"_s);
-    q.addSql(u"delete from "_s + mPeople + u" where id = 10"_s);
-    q.execBatch();
-    QCOMPARE(count(u"id = 101"_s), 1);
-    QCOMPARE(count(u"id = 10"_s), 0);
-}
+void TestMssqlDataModule::batchIsAllOrNothing() { Test::DataModuleCases::batchIsAllOrNothing(mDb, mPeople); }
 
 // SQL Server takes a text of several statements as one batch and reports the failure of a later
 // one only with that statement's result: executing the text must still fail.
@@ -203,30 +120,12 @@ void TestMssqlDataModule::laterStatementOfATextFails()
 
 void TestMssqlDataModule::beforePostStoresDifference_data()
 {
-    QTest::addColumn<int>("counted");
-    QTest::addColumn<int>("book");
-    QTest::newRow("short by two") << 5 << 7;
-    QTest::newRow("surplus") << 10 << 2;
+    Test::DataModuleCases::beforePostStoresDifference_data();
 }
 
 void TestMssqlDataModule::beforePostStoresDifference()
 {
-    QFETCH(int, counted);
-    QFETCH(int, book);
-    mDb.exec(u"delete from "_s + mElements);
-    mDb.exec(u"insert into "_s + mElements + u" values (1, 0, %1, -%1), (2, 0, 4, -4)"_s.arg(book));
-
-    SqlQuery &q = *mDb.dm().ADQElem;
-    q.clearSql();
-    q.addSql(u"select aie_aieId, 'SZT' as jm, aie_IloscWgSpisu, aie_IloscBiezaca, aie_Roznica"_s);
-    q.addSql(u"from "_s + mElements + u" order by aie_aieId"_s);
-    q.open();
-    q.setFieldValue(u"aie_IloscWgSpisu"_s, counted);
-    q.post();
-    const QString row = u" from "_s + mElements + u" where aie_aieId = %1"_s;
-    QCOMPARE(mDb.scalar(u"select aie_Roznica"_s + row.arg(1)).toInt(), counted - book);
-    QCOMPARE(mDb.scalar(u"select aie_IloscWgSpisu"_s + row.arg(1)).toInt(), counted);
-    QCOMPARE(mDb.scalar(u"select aie_Roznica"_s + row.arg(2)).toInt(), -4);
+    Test::DataModuleCases::beforePostStoresDifference(mDb, mElements);
 }
 
 // The column types of the program's tables as the data module reads them: datetime as a date and

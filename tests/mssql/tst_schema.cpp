@@ -3,6 +3,7 @@
 #include "db/schemainstaller.h"
 #include "support/counttriggercases.h"
 #include "support/mssqldatabase.h"
+#include "support/upgradecases.h"
 
 #include <QtTest>
 
@@ -12,10 +13,6 @@ namespace {
 
 const char *const programTables[] = {"KEVInwArkuszePomElem", "KEVInwArkuszePom", "KEVInwArkuszeElem", "KEVInwArkusze",
                                      "KEVInwUsers"};
-
-const QStringList newSheetColumns = {QStringLiteral("ian_RodzajInwentaryzacji"),
-                                     QStringLiteral("ian_SposobPrzeprowadzenia"),
-                                     QStringLiteral("ian_OsobaOdpowiedzialna"), QStringLiteral("ian_MiejsceUzytkowania")};
 
 const QString triggerName = QStringLiteral("KEVInwArkuszePomElem_InsertUpdate_Trigger");
 
@@ -61,11 +58,6 @@ private:
 
     void installFresh() { QCOMPARE(mDb.installProgramTables(), QStringList()); }
 
-    QString element(int sheet, int asset) const
-    {
-        return Test::CountTriggerCases::elementText(mDb.rows(Test::CountTriggerCases::elementSql(sheet, asset)));
-    }
-
 private Q_SLOTS:
     void initTestCase() { SPISARKA_MSSQL_OPEN(mDb, {}); }
 
@@ -96,7 +88,7 @@ private Q_SLOTS:
                              QStringLiteral("ian_NumerPelny|varchar|50|NO|<null>|0"),
                              number.arg("ian_Status", "smallint", "NO"),
                              number.arg("ian_DataWyst", "datetime", "NO")};
-        for (const QString &c : newSheetColumns)
+        for (const QString &c : Test::UpgradeCases::LaterSheetColumns)
             sheet.append(c + QLatin1Char('|') + text.arg(100));
         QCOMPARE(columnsOf(QStringLiteral("KEVInwArkusze")), sheet);
         QStringList elem = {key.arg("aie_aieId")};
@@ -155,52 +147,18 @@ private Q_SLOTS:
         QCOMPARE(count(QStringLiteral("select count(*) from cdn.KEVInwUsers")), 1);
     }
 
-    void upgrade_data()
-    {
-        QTest::addColumn<int>("sheetExtra"); // how many of the later sheet columns are there already
-        QTest::addColumn<bool>("withOpis");
-        QTest::newRow("first version") << 0 << false;
-        QTest::newRow("after the first step") << 2 << false;
-        QTest::newRow("count sheets only") << 4 << false;
-        QTest::newRow("sheets only") << 2 << true;
-    }
+    void upgrade_data() { Test::UpgradeCases::addData(); }
 
     void upgrade()
     {
         QFETCH(int, sheetExtra);
         QFETCH(bool, withOpis);
         mDb.dropProgramTables();
-        QString sheetDdl = QStringLiteral(
-            "create table cdn.KEVInwArkusze (ian_ianId int identity(1,1) not null primary key, ian_Typ int not null,"
-            " ian_Rok int not null, ian_numerNr int not null, ian_NumerPelny varchar(50) not null,"
-            " ian_Status smallint not null, ian_DataWyst datetime not null");
-        for (const QString &c : newSheetColumns.mid(0, sheetExtra))
-            sheetDdl += QStringLiteral(", %1 varchar(100) not null default ''").arg(c);
-        mDb.exec(sheetDdl + QLatin1Char(')'));
-        mDb.exec(QStringLiteral("create table cdn.KEVInwArkuszePom (aip_aipid int identity(1,1) not null primary key,"
-                                " aip_ianId int null, aip_userId int null, aip_numer int null%1)")
-                     .arg(withOpis ? QStringLiteral(", aip_Opis varchar(1000) not null default ''") : QString()));
-        mDb.exec(QStringLiteral("create table cdn.KEVInwUsers (user_id int identity(1,1) not null, user_kod varchar(10) null,"
-                                " user_Nazwisko varchar(50) null, user_pass varchar(50) null, user_dostep int null)"));
-        mDb.exec(QStringLiteral("insert into cdn.KEVInwUsers(user_kod, user_dostep) values ('JAN', 2)"));
-        mDb.exec(QStringLiteral("insert into cdn.KEVInwArkusze(ian_Typ, ian_Rok, ian_numerNr, ian_NumerPelny, ian_Status,"
-                                " ian_DataWyst) values (1, 2023, 1, 'AI/1/2023', 0, '20231231')"));
-        for (const QString &c : newSheetColumns.mid(0, sheetExtra))
-            mDb.exec(QStringLiteral("update cdn.KEVInwArkusze set %1 = 'old %1'").arg(c));
-        mDb.exec(QStringLiteral("insert into cdn.KEVInwArkuszePom(aip_ianId, aip_userId, aip_numer) values (1, 1, 1)"));
-        if (withOpis)
-            mDb.exec(QStringLiteral("update cdn.KEVInwArkuszePom set aip_Opis = 'old aip_Opis'"));
+        Test::UpgradeCases::createOlderTables(mDb, sheetExtra, withOpis);
 
         SchemaInstaller installer(mDb.dm());
         QCOMPARE(installer.InstallSchema(), QStringList());
-        for (int i = 0; i < newSheetColumns.size(); ++i) {
-            const QString &c = newSheetColumns.at(i);
-            QCOMPARE(mDb.texts(QStringLiteral("select %1 from cdn.KEVInwArkusze").arg(c)),
-                     QStringList({i < sheetExtra ? QStringLiteral("old ") + c : QString()}));
-        }
-        QCOMPARE(mDb.texts(QStringLiteral("select aip_Opis from cdn.KEVInwArkuszePom")),
-                 QStringList({withOpis ? QStringLiteral("old aip_Opis") : QString()}));
-        QCOMPARE(mDb.texts(QStringLiteral("select user_kod from cdn.KEVInwUsers")), QStringList({"JAN"}));
+        Test::UpgradeCases::checkValues(mDb, sheetExtra, withOpis);
         QCOMPARE(triggers(), 0);
 
         const QStringList upgraded = catalog();
@@ -255,28 +213,11 @@ private Q_SLOTS:
 
     void trigger()
     {
-        QFETCH(QStringList, statements);
-        QFETCH(QString, sheet5asset17);
-        QFETCH(QString, sheet5asset18);
-        QFETCH(QString, sheet6asset17);
         if (!mTriggerSchema) {
             installFresh();
             mTriggerSchema = true;
         }
-        const auto steps = Test::CountTriggerCases::fill();
-        for (const auto &step : steps) {
-            if (step.explicitIds)
-                mDb.exec(QStringLiteral("SET IDENTITY_INSERT %1 ON").arg(step.table));
-            mDb.exec(step.sql);
-            if (step.explicitIds)
-                mDb.exec(QStringLiteral("SET IDENTITY_INSERT %1 OFF").arg(step.table));
-        }
-        for (const QString &statement : statements)
-            mDb.exec(statement);
-        QCOMPARE(element(5, 17), sheet5asset17);
-        QCOMPARE(element(5, 18), sheet5asset18);
-        QCOMPARE(element(6, 17), sheet6asset17);
-        QCOMPARE(count(QStringLiteral("select count(*) from cdn.KEVInwArkuszeElem")), 3);
+        Test::CountTriggerCases::check(mDb);
     }
 
 private:

@@ -1,4 +1,5 @@
 #include "sheets/ui/dodajpozycje.h"
+#include "support/generationcases.h"
 #include "support/testdatabase.h"
 #include "widgets/messageservice.h"
 
@@ -69,11 +70,7 @@ void TestDodajPozycje::init()
 {
     mDb = std::make_unique<Test::TestDatabase>(0);
     QVERIFY2(mDb->isValid(), qPrintable(mDb->errorString()));
-    for (const char *table : {"Trwale", "Grupy", "TrwaleMiejscaUzytkowania", "TrwaleOsobyOdpowiedzialne", "Wyposazenie",
-                              "WyposazenieMiejscaUzytkowania", "WyposazenieOsobyOdpowiedzialne"})
-        mDb->exec(u"delete from cdn."_s + QLatin1String(table));
-    for (const QString &sql : RegisterRows)
-        mDb->exec(sql);
+    Test::GenerationCases::fillRegister(*mDb, RegisterRows);
     mDialog = std::make_unique<TfrmDodajPozycje>();
 }
 

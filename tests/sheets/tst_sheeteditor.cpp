@@ -16,8 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTest>
 #include <QToolButton>
 
@@ -83,7 +81,6 @@ private:
     void setStatus(int sheetId, int status) const;
     std::unique_ptr<TfrmArkusz> openEditor(int sheetId);
     int scalarInt(const QString &sql) const { return mDb->scalar(sql).toInt(); }
-    QList<int> column(const QString &sql) const;
 
     std::unique_ptr<Test::TestDatabase> mDb;
 };
@@ -129,18 +126,6 @@ std::unique_ptr<TfrmArkusz> TestSheetEditor::openEditor(int sheetId)
     bool cancelled = true;
     editor->PrepareSheet(cancelled);
     return cancelled ? nullptr : std::move(editor);
-}
-
-QList<int> TestSheetEditor::column(const QString &sql) const
-{
-    QSqlQuery q(mDb->dm().ADConnection1.database());
-    if (!q.exec(sql))
-        qFatal("%s", qPrintable(q.lastError().text()));
-    QList<int> out;
-    while (q.next())
-        out.append(q.value(0).toInt());
-    std::sort(out.begin(), out.end());
-    return out;
 }
 
 void TestSheetEditor::newSheetSavedInBufferWithoutQuestion()
@@ -342,7 +327,7 @@ void TestSheetEditor::pickerOffersMissingAssetsOfKind()
     QFETCH(QString, cardsSql);
     QFETCH(QString, stateSql);
     // One sold and one liquidated card of the kind, left out by the generation.
-    const QList<int> all = column(cardsSql);
+    const QList<int> all = mDb->ids(cardsSql);
     QVERIFY(all.size() > 3);
     mDb->exec(stateSql.arg(2).arg(all.at(0)));
     mDb->exec(stateSql.arg(1).arg(all.at(1)));
@@ -350,7 +335,7 @@ void TestSheetEditor::pickerOffersMissingAssetsOfKind()
     auto editor = openEditor(id);
     QVERIFY(editor);
 
-    const QList<int> onSheet = column(u"select aie_itemId from cdn.KEVInwArkuszeElem where aie_ainId = %1"_s.arg(id));
+    const QList<int> onSheet = mDb->ids(u"select aie_itemId from cdn.KEVInwArkuszeElem where aie_ainId = %1"_s.arg(id));
     QList<int> expected;
     for (int item : all)
         if (!onSheet.contains(item))
@@ -373,7 +358,7 @@ void TestSheetEditor::pickerOffersMissingAssetsOfKind()
     QCOMPARE(shownCaption, caption);
     QCOMPARE(offered, expected);
     QCOMPARE(dm().ADQElem->recordCount(), elements);
-    QCOMPARE(column(u"select aie_itemId from cdn.KEVInwArkuszeElem where aie_ainId = %1"_s.arg(id)), onSheet);
+    QCOMPARE(mDb->ids(u"select aie_itemId from cdn.KEVInwArkuszeElem where aie_ainId = %1"_s.arg(id)), onSheet);
 }
 
 // Lp counts on from the highest one; removing an element leaves the others' Lp alone. Equipment
@@ -391,7 +376,7 @@ void TestSheetEditor::addedElementsTakeNextLp()
     const QString lps = u"select aie_Lp from cdn.KEVInwArkuszeElem where aie_ainId = %1"_s.arg(id);
     ms.pushDialogHandler(chooseFirst);
     editor->AdvGlowButton3->click();
-    QCOMPARE(column(lps), QList<int>({1}));
+    QCOMPARE(mDb->ids(lps), QList<int>({1}));
     QCOMPARE(dm().ADQElem->recordCount(), 1);
     QCOMPARE(dm().ADQElem->asInteger(u"aie_IloscWgSpisu"_s), 0);
     QCOMPARE(dm().ADQElem->asInteger(u"aie_IloscBiezaca"_s), 3);
@@ -401,7 +386,7 @@ void TestSheetEditor::addedElementsTakeNextLp()
     editor->AdvGlowButton3->click();
     ms.pushDialogHandler(chooseFirst);
     editor->AdvGlowButton3->click();
-    QCOMPARE(column(lps), QList<int>({1, 2, 3}));
+    QCOMPARE(mDb->ids(lps), QList<int>({1, 2, 3}));
 
     QVERIFY(dm().ADQElem->locate(u"aie_Lp"_s, 2));
     ms.takeShown();
@@ -412,12 +397,12 @@ void TestSheetEditor::addedElementsTakeNextLp()
     QCOMPARE(shown.first().text, u"Czy na pewno chcesz usunąć podświetlony rekord?"_s);
     QCOMPARE(shown.first().caption, u"Potwierdź usunięcie"_s);
     QCOMPARE(shown.first().icon, MessageService::Icon::Question);
-    QCOMPARE(column(lps), QList<int>({1, 3}));
+    QCOMPARE(mDb->ids(lps), QList<int>({1, 3}));
     QCOMPARE(dm().ADQElem->recordCount(), 2);
 
     ms.pushDialogHandler(chooseFirst);
     editor->AdvGlowButton3->click();
-    QCOMPARE(column(lps), QList<int>({1, 3, 4}));
+    QCOMPARE(mDb->ids(lps), QList<int>({1, 3, 4}));
     QCOMPARE(dm().ADQElem->recordCount(), 3);
 }
 

@@ -35,7 +35,6 @@ private Q_SLOTS:
     void generateEditConfirmView();
 
 private:
-    QList<int> ids(const QString &sql) const;
     QList<int> listedElements() const;
     QPushButton *button(const char *name) const { return mPage->findChild<QPushButton *>(QLatin1String(name)); }
 
@@ -63,18 +62,6 @@ void TestSheetFlow::cleanupTestCase()
 {
     delete mPage;
     mDb.reset();
-}
-
-QList<int> TestSheetFlow::ids(const QString &sql) const
-{
-    QSqlQuery q(mDb->dm().ADConnection1.database());
-    if (!q.exec(sql))
-        qFatal("%s", qPrintable(q.lastError().text()));
-    QList<int> out;
-    while (q.next())
-        out.append(q.value(0).toInt());
-    std::sort(out.begin(), out.end());
-    return out;
 }
 
 // The cards the editor lists, as its grid's dataset holds them.
@@ -117,7 +104,7 @@ void TestSheetFlow::generateEditConfirmView()
         cards.append(chosen.value(0).toInt());
     std::sort(cards.begin(), cards.end());
     // A sold card of the kind: the picker offers it, the generation left it out.
-    const int soldCard = ids(u"select srt_srtId from cdn.Trwale where srt_Typ = 11 and SrT_Stan = 2"_s).value(0);
+    const int soldCard = mDb->ids(u"select srt_srtId from cdn.Trwale where srt_Typ = 11 and SrT_Stan = 2"_s).value(0);
     QVERIFY(soldCard > 0);
     const QString soldNumber =
         mDb->scalar(u"select srt_NrInwent from cdn.Trwale where srt_srtId = %1"_s.arg(soldCard)).toString();
@@ -146,8 +133,8 @@ void TestSheetFlow::generateEditConfirmView()
             QCOMPARE(editor->windowTitle(), u"Dodawanie nowego arkusza inwentaryzacyjnego o numerze AI/1/"_s + year);
             QCOMPARE(editor->Label3->text(), u"Typ: ŚT"_s);
             QCOMPARE(editor->cmbOsobaOdpowiedzialna->currentText(), person);
-            QCOMPARE(ids(u"select aie_itemId from cdn.KEVInwArkuszeElem where aie_ainId = %1"_s.arg(sheetId)), cards);
-            QCOMPARE(ids(u"select aie_Lp from cdn.KEVInwArkuszeElem where aie_ainId = %1"_s.arg(sheetId)).constLast(),
+            QCOMPARE(mDb->ids(u"select aie_itemId from cdn.KEVInwArkuszeElem where aie_ainId = %1"_s.arg(sheetId)), cards);
+            QCOMPARE(mDb->ids(u"select aie_Lp from cdn.KEVInwArkuszeElem where aie_ainId = %1"_s.arg(sheetId)).constLast(),
                      cards.size());
             QCOMPARE(dm().ADQElem->recordCount(), cards.size());
 
@@ -174,7 +161,7 @@ void TestSheetFlow::generateEditConfirmView()
 
             // The first element removed, after the question.
             QVERIFY(dm().ADQElem->locate(u"aie_Lp"_s, 1));
-            removedCard = ids(u"select aie_itemId from cdn.KEVInwArkuszeElem where aie_ainId = %1 and aie_Lp = 1"_s
+            removedCard = mDb->ids(u"select aie_itemId from cdn.KEVInwArkuszeElem where aie_ainId = %1 and aie_Lp = 1"_s
                                   .arg(sheetId))
                               .value(0);
             messages().takeShown();
@@ -210,7 +197,7 @@ void TestSheetFlow::generateEditConfirmView()
     QVERIFY(onSheet.removeOne(removedCard));
     onSheet.append(soldCard);
     std::sort(onSheet.begin(), onSheet.end());
-    QCOMPARE(ids(u"select aie_itemId from cdn.KEVInwArkuszeElem where aie_ainId = %1"_s.arg(sheetId)), onSheet);
+    QCOMPARE(mDb->ids(u"select aie_itemId from cdn.KEVInwArkuszeElem where aie_ainId = %1"_s.arg(sheetId)), onSheet);
 
     // Listed in the register, in the buffer.
     SqlQuery &list = *dm().ADQArkusze;

@@ -1,4 +1,7 @@
 #pragma once
+#include "db/datamodule.h"
+#include "db/sqldialect.h"
+
 #include <QList>
 #include <QStringList>
 #include <QtTest>
@@ -104,6 +107,40 @@ inline QString elementText(const QList<QList<QVariant>> &rows)
     if (rows.size() != 1)
         return QStringLiteral("%1 rows").arg(rows.size());
     return QStringLiteral("%1/%2").arg(rows.first().value(0).toInt()).arg(rows.first().value(1).toInt());
+}
+
+// Runs fill() on a fixture of either engine (Test::TestDatabase, Test::MssqlDatabase); SQL Server
+// takes identities given by the statement only while IDENTITY_INSERT is on for the table.
+template <class Fixture>
+void fillTables(Fixture &db)
+{
+    const bool mssql = db.dm().dialect().engine() == SqlDialect::Engine::MSSQL;
+    const auto steps = fill();
+    for (const FillStep &step : steps) {
+        const bool identityInsert = mssql && step.explicitIds;
+        if (identityInsert)
+            db.exec(QStringLiteral("SET IDENTITY_INSERT %1 ON").arg(step.table));
+        db.exec(step.sql);
+        if (identityInsert)
+            db.exec(QStringLiteral("SET IDENTITY_INSERT %1 OFF").arg(step.table));
+    }
+}
+
+// One case of addData() on a fixture with the program's tables installed.
+template <class Fixture>
+void check(Fixture &db)
+{
+    QFETCH(QStringList, statements);
+    QFETCH(QString, sheet5asset17);
+    QFETCH(QString, sheet5asset18);
+    QFETCH(QString, sheet6asset17);
+    fillTables(db);
+    for (const QString &statement : statements)
+        db.exec(statement);
+    QCOMPARE(elementText(db.rows(elementSql(5, 17))), sheet5asset17);
+    QCOMPARE(elementText(db.rows(elementSql(5, 18))), sheet5asset18);
+    QCOMPARE(elementText(db.rows(elementSql(6, 17))), sheet6asset17);
+    QCOMPARE(db.scalar(QStringLiteral("select count(*) from cdn.KEVInwArkuszeElem")).toInt(), 3);
 }
 
 } // namespace CountTriggerCases

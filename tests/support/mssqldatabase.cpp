@@ -2,11 +2,11 @@
 
 #include "common/dberror.h"
 #include "db/schemainstaller.h"
+#include "queryrows.h"
 #include "widgets/messageservice.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <functional>
 
 namespace Spisarka::Test {
@@ -178,31 +178,13 @@ QList<QVariantList> MssqlDatabase::rows(const QString &sql) const
     q.setForwardOnly(true);
     if (!q.exec(sql))
         throw DbError(failure(q, sql));
-    QList<QVariantList> out;
-    const int columns = q.record().count();
-    while (q.next()) {
-        QVariantList row;
-        for (int i = 0; i < columns; ++i)
-            row.append(q.value(i));
-        out.append(row);
-    }
+    const QList<QVariantList> out = QueryRows::read(q);
     if (q.lastError().isValid())
         throw DbError(failure(q, sql));
     return out;
 }
 
-QStringList MssqlDatabase::texts(const QString &sql) const
-{
-    QStringList out;
-    const QList<QVariantList> list = rows(sql);
-    for (const QVariantList &r : list) {
-        QStringList row;
-        for (const QVariant &v : r)
-            row.append(v.isNull() ? QStringLiteral("<null>") : v.toString());
-        out.append(row.join(QLatin1Char('|')));
-    }
-    return out;
-}
+QStringList MssqlDatabase::texts(const QString &sql) const { return QueryRows::texts(rows(sql)); }
 
 QVariant MssqlDatabase::scalar(const QString &sql) const { return rows(sql).value(0).value(0); }
 

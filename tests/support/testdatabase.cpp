@@ -4,10 +4,12 @@
 #include "common/dberror.h"
 #include "db/demoregister.h"
 #include "db/schemainstaller.h"
+#include "queryrows.h"
 #include "widgets/messageservice.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
 
 namespace Spisarka::Test {
 
@@ -39,19 +41,34 @@ QStringList TestDatabase::params() const
             QStringLiteral("Server="), QStringLiteral("OSAuthent=No"), QStringLiteral("DriverID=SQLite")};
 }
 
-QVariant TestDatabase::scalar(const QString &sql) const
-{
-    QSqlQuery q(mDm->ADConnection1.database());
-    if (!q.exec(sql))
-        throw DbError(q.lastError().text());
-    return q.next() ? q.value(0) : QVariant();
-}
-
 void TestDatabase::exec(const QString &sql) const
 {
     QSqlQuery q(mDm->ADConnection1.database());
     if (!q.exec(sql))
         throw DbError(q.lastError().text());
+}
+
+QList<QVariantList> TestDatabase::rows(const QString &sql) const
+{
+    QSqlQuery q(mDm->ADConnection1.database());
+    q.setForwardOnly(true);
+    if (!q.exec(sql))
+        throw DbError(q.lastError().text());
+    return QueryRows::read(q);
+}
+
+QStringList TestDatabase::texts(const QString &sql) const { return QueryRows::texts(rows(sql)); }
+
+QVariant TestDatabase::scalar(const QString &sql) const { return rows(sql).value(0).value(0); }
+
+QList<int> TestDatabase::ids(const QString &sql) const
+{
+    QList<int> out;
+    const QList<QVariantList> list = rows(sql);
+    for (const QVariantList &row : list)
+        out.append(row.value(0).toInt());
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 } // namespace Spisarka::Test

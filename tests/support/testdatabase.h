@@ -22,10 +22,13 @@ public:
     Tdm &dm() { return *mDm; }
     QStringList params() const;
 
-    // Runs a statement on a connection of its own and returns the first column of the first
-    // row (for checks that must not disturb the shared queries).
-    QVariant scalar(const QString &sql) const;
+    // Statements on the data module's connection beside its shared queries (for checks that must
+    // not disturb them). Failures throw DbError with the engine's text.
     void exec(const QString &sql) const;
+    QList<QVariantList> rows(const QString &sql) const;
+    QStringList texts(const QString &sql) const; // rows as "a|b|c", NULL as "<null>"
+    QVariant scalar(const QString &sql) const;   // first column of the first row; invalid for none
+    QList<int> ids(const QString &sql) const;    // first column of every row, ascending
 
 private:
     QTemporaryDir mDir;

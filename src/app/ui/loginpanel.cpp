@@ -3,7 +3,7 @@
 #include "app/userrights.h"
 #include "db/datamodule.h"
 #include "db/funkcje.h"
-#include "widgets/ribbonicons.h"
+#include "widgets/icons.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -91,7 +91,7 @@ LoginPanel::LoginPanel(QWidget *page) : QObject(page), mPage(page)
     btnZaloguj = new QToolButton(pnLogowanie);
     btnZaloguj->setObjectName(QStringLiteral("btnZaloguj"));
     btnZaloguj->setText(QStringLiteral("Zaloguj"));
-    btnZaloguj->setIcon(RibbonIcons::login());
+    btnZaloguj->setIcon(Icons::login());
     btnZaloguj->setIconSize(QSize(32, 32));
     btnZaloguj->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     btnZaloguj->setGeometry(408 - 105 - 12, 226 - 73 - 12, 105, 73);

@@ -14,11 +14,11 @@
 #include "db/schemainstaller.h"
 #include "db/ui/polacz.h"
 #include "sheets/ui/sheetregister.h"
+#include "widgets/icons.h"
 #include "widgets/messageservice.h"
 #include "widgets/ribbon.h"
 #include "widgets/ribbonbutton.h"
 #include "widgets/ribbongroup.h"
-#include "widgets/ribbonicons.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -95,37 +95,37 @@ void TTMSForm2::buildRibbon()
     column->addWidget(mRibbon);
 
     tbLogowanie = mRibbon->addGroup(QStringLiteral("tbLogowanie"), QStringLiteral("Logowanie"));
-    LogZaloguj = tbLogowanie->addButton(QStringLiteral("LogZaloguj"), QStringLiteral("Zaloguj"), RibbonIcons::login());
-    LogWyloguj = tbLogowanie->addButton(QStringLiteral("LogWyloguj"), QStringLiteral("Wyloguj"), RibbonIcons::logout());
+    LogZaloguj = tbLogowanie->addButton(QStringLiteral("LogZaloguj"), QStringLiteral("Zaloguj"), Icons::login());
+    LogWyloguj = tbLogowanie->addButton(QStringLiteral("LogWyloguj"), QStringLiteral("Wyloguj"), Icons::logout());
 
     tbImport = mRibbon->addGroup(QStringLiteral("tbImport"), QStringLiteral("Dane"));
-    btnArkusze = tbImport->addButton(QStringLiteral("btnArkusze"), QStringLiteral("Arkusze"), RibbonIcons::sheets());
+    btnArkusze = tbImport->addButton(QStringLiteral("btnArkusze"), QStringLiteral("Arkusze"), Icons::sheets());
     AdvGlowButton12 = tbImport->addButton(QStringLiteral("AdvGlowButton12"), QStringLiteral("Wydruk podkładka inw."),
-                                          RibbonIcons::print());
+                                          Icons::print());
     btnDodajArkuszPom = tbImport->addButton(QStringLiteral("btnDodajArkuszPom"),
-                                            QStringLiteral("Wzór 2 podkładka inw."), RibbonIcons::printPattern2());
+                                            QStringLiteral("Wzór 2 podkładka inw."), Icons::printPattern2());
     AdvGlowButton13 = tbImport->addButton(QStringLiteral("AdvGlowButton13"), QStringLiteral("Wydruk arkusza inw."),
-                                          RibbonIcons::print());
+                                          Icons::print());
     AdvGlowButton18 = tbImport->addButton(QStringLiteral("AdvGlowButton18"), QStringLiteral("Wzór 2 arkusza inw."),
-                                          RibbonIcons::printPattern2());
+                                          Icons::printPattern2());
     tbImport->setGroupWidth(FullDataGroupWidth);
 
     tbKonfiguracja = mRibbon->addGroup(QStringLiteral("tbKonfiguracja"), QStringLiteral("Konfiguracja"));
     RibbonButton *btnKonfOgolne =
-        tbKonfiguracja->addButton(QStringLiteral("btnKonfOgolne"), QStringLiteral("Ogólne"), RibbonIcons::settings());
+        tbKonfiguracja->addButton(QStringLiteral("btnKonfOgolne"), QStringLiteral("Ogólne"), Icons::settings());
     RibbonButton *AdvGlowButton11 =
-        tbKonfiguracja->addButton(QStringLiteral("AdvGlowButton11"), QStringLiteral("Wydruki"), RibbonIcons::printers());
+        tbKonfiguracja->addButton(QStringLiteral("AdvGlowButton11"), QStringLiteral("Wydruki"), Icons::printers());
 
     tbPodgladWydruku = mRibbon->addGroup(QStringLiteral("tbPodgladWydruku"), QStringLiteral("Podgląd wydruku"));
-    tbPodgladWydruku->addButton(QStringLiteral("btnPodgladPodkl"), QStringLiteral("Podkładka"), RibbonIcons::preview());
+    tbPodgladWydruku->addButton(QStringLiteral("btnPodgladPodkl"), QStringLiteral("Podkładka"), Icons::preview());
     tbPodgladWydruku->addButton(QStringLiteral("btnPodgladPodkl2"), QStringLiteral("Wzór 2 podkładki"),
-                                RibbonIcons::previewPattern2());
-    tbPodgladWydruku->addButton(QStringLiteral("btnPodgladArkusz"), QStringLiteral("Arkusz"), RibbonIcons::preview());
+                                Icons::previewPattern2());
+    tbPodgladWydruku->addButton(QStringLiteral("btnPodgladArkusz"), QStringLiteral("Arkusz"), Icons::preview());
     tbPodgladWydruku->addButton(QStringLiteral("btnPodgladArkusz2"), QStringLiteral("Wzór 2 arkusza"),
-                                RibbonIcons::previewPattern2());
+                                Icons::previewPattern2());
     tbPodgladWydruku->setGroupWidth(PreviewGroupWidth);
 
-    mRibbon->setLogo(RibbonIcons::logo(QSize(Ribbon::LogoWidth, 96), devicePixelRatioF()));
+    mRibbon->setLogo(Icons::logo(QSize(Ribbon::LogoWidth, 96), devicePixelRatioF()));
 
     connect(LogZaloguj, &RibbonButton::clicked, this, [this] { LogZalogujClick(); });
     connect(LogWyloguj, &RibbonButton::clicked, this, &TTMSForm2::LogWylogujClick);

@@ -6,6 +6,7 @@
 #include "sheets/ui/unitarkusz.h"
 #include "widgets/dbgrid.h"
 #include "widgets/gridexport.h"
+#include "widgets/icons.h"
 #include "widgets/messageservice.h"
 
 #include <QComboBox>
@@ -13,7 +14,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -78,7 +78,7 @@ SheetRegister::SheetRegister(QWidget *page, const UserRights *rights, QWidget *m
 
     auto *buttons = new QHBoxLayout;
     btnEksportXLS = button(page, "btnEksportXLS", QString());
-    btnEksportXLS->setIcon(page->style()->standardIcon(QStyle::SP_DialogSaveButton));
+    btnEksportXLS->setIcon(Icons::spreadsheet());
     btnEksportXLS->setToolTip(QStringLiteral("Eksport listy do Excel-a"));
     btnEksportXLS->setMinimumWidth(40);
     btnDodajArkusz = button(page, "btnDodajArkusz", QStringLiteral("Dodaj"));

@@ -9,6 +9,7 @@
 #include "widgets/controlfinder.h"
 #include "widgets/dbgrid.h"
 #include "widgets/gridexport.h"
+#include "widgets/icons.h"
 #include "widgets/messageservice.h"
 
 #include <QCheckBox>
@@ -19,7 +20,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QSpinBox>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -60,39 +60,6 @@ public:
             model->setData(index, spin->value(), Qt::EditRole);
     }
 };
-
-enum class Picture { Add, Remove, Sheet };
-
-// The few pictures the standard style lacks, painted so the program ships no image files.
-QIcon paintedIcon(Picture picture)
-{
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    switch (picture) {
-    case Picture::Add:
-    case Picture::Remove: {
-        const QColor colour = picture == Picture::Add ? QColor(0x2e, 0x8b, 0x3a) : QColor(0xc0, 0x39, 0x2b);
-        p.setPen(Qt::NoPen);
-        p.setBrush(colour);
-        p.drawRoundedRect(QRectF(4, 13, 24, 6), 2, 2);
-        if (picture == Picture::Add)
-            p.drawRoundedRect(QRectF(13, 4, 6, 24), 2, 2);
-        break;
-    }
-    case Picture::Sheet:
-        p.setPen(QPen(QColor(0x1d, 0x6f, 0x42), 2));
-        p.setBrush(Qt::white);
-        p.drawRect(QRectF(5, 4, 22, 24));
-        p.setPen(QPen(QColor(0x1d, 0x6f, 0x42), 1.5));
-        for (int y = 10; y < 28; y += 6)
-            p.drawLine(QPointF(5, y), QPointF(27, y));
-        p.drawLine(QPointF(13, 4), QPointF(13, 28));
-        break;
-    }
-    return QIcon(pixmap);
-}
 
 QToolButton *iconButton(QWidget *parent, const char *name, const QIcon &icon, const QString &hint)
 {
@@ -233,11 +200,11 @@ void TfrmArkusz::buildButtons()
                                 QStringLiteral("Zapisz"));
     AdvGlowButton1 = iconButton(this, "AdvGlowButton1", s->standardIcon(QStyle::SP_DialogCloseButton),
                                 QStringLiteral("Zamknij"));
-    AdvGlowButton3 = iconButton(this, "AdvGlowButton3", paintedIcon(Picture::Add), QStringLiteral("Dodaj pozycję"));
-    AdvGlowButton2 = iconButton(this, "AdvGlowButton2", paintedIcon(Picture::Remove), QStringLiteral("Usuń pozycję"));
+    AdvGlowButton3 = iconButton(this, "AdvGlowButton3", Icons::plus(), QStringLiteral("Dodaj pozycję"));
+    AdvGlowButton2 = iconButton(this, "AdvGlowButton2", Icons::minus(), QStringLiteral("Usuń pozycję"));
     AdvGlowButton5 = iconButton(this, "AdvGlowButton5", s->standardIcon(QStyle::SP_BrowserReload),
                                 QStringLiteral("Przelicz ilości"));
-    btnEksportXLS = iconButton(this, "btnEksportXLS", paintedIcon(Picture::Sheet),
+    btnEksportXLS = iconButton(this, "btnEksportXLS", Icons::spreadsheet(),
                                QStringLiteral("Eksport listy do Excel-a"));
 }
 

@@ -4,6 +4,7 @@
 #include "dodaj.h"
 #include "users/userstore.h"
 #include "widgets/dbgrid.h"
+#include "widgets/icons.h"
 #include "widgets/messageservice.h"
 
 #include <QGroupBox>
@@ -58,47 +59,9 @@ private:
     QTableView *mGrid;
 };
 
-enum class Picture { Plus, Magnifier, Bin };
-
-// Small pictures drawn in code, like the ribbon's, so the program ships no image files.
-QIcon picture(Picture kind)
+QPushButton *button(QWidget *parent, const char *name, const QString &caption, const QIcon &icon)
 {
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    switch (kind) {
-    case Picture::Plus:
-        p.setPen(QPen(QColor(0x1e, 0x7a, 0x1e), 1.5));
-        p.setBrush(QColor(0x3c, 0xb3, 0x3c));
-        p.drawRoundedRect(QRectF(12, 4, 8, 24), 2, 2);
-        p.drawRoundedRect(QRectF(4, 12, 24, 8), 2, 2);
-        p.setPen(Qt::NoPen);
-        p.drawRect(QRectF(12.8, 12.8, 6.4, 6.4));
-        break;
-    case Picture::Magnifier:
-        p.setPen(QPen(QColor(0x50, 0x50, 0x50), 5, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(QPointF(19, 19), QPointF(28, 28));
-        p.setPen(QPen(QColor(0x2a, 0x5d, 0x9f), 3));
-        p.setBrush(QColor(0xd6, 0xe8, 0xfa));
-        p.drawEllipse(QPointF(13, 13), 9, 9);
-        break;
-    case Picture::Bin:
-        p.setPen(QPen(QColor(0x55, 0x55, 0x55), 1.5));
-        p.setBrush(QColor(0xb0, 0xb8, 0xc0));
-        p.drawRoundedRect(QRectF(5, 6, 22, 4), 1, 1);
-        p.drawRect(QRectF(13, 3, 6, 3));
-        p.drawPolygon(QPolygonF({QPointF(7, 11), QPointF(25, 11), QPointF(23, 29), QPointF(9, 29)}));
-        for (qreal x : {12.5, 16.0, 19.5})
-            p.drawLine(QPointF(x, 14), QPointF(x, 26));
-        break;
-    }
-    return QIcon(pixmap);
-}
-
-QPushButton *button(QWidget *parent, const char *name, const QString &caption, Picture kind)
-{
-    auto *b = new QPushButton(picture(kind), caption, parent);
+    auto *b = new QPushButton(icon, caption, parent);
     b->setObjectName(QString::fromLatin1(name));
     b->setIconSize(QSize(20, 20));
     b->setMinimumHeight(32);
@@ -138,9 +101,9 @@ TfrmUserConfig::TfrmUserConfig(QWidget *parent) : QDialog(parent)
     connect(DBAdvGrid2, &DbGrid::currentRowChanged, indicator, [indicator] { indicator->viewport()->update(); });
     inner->addWidget(DBAdvGrid2, 1);
 
-    AdvGlowButton4 = button(GroupBox1, "AdvGlowButton4", QStringLiteral("Dodaj"), Picture::Plus);
-    AdvGlowButton7 = button(GroupBox1, "AdvGlowButton7", QStringLiteral("Edytuj"), Picture::Magnifier);
-    AdvGlowButton8 = button(GroupBox1, "AdvGlowButton8", QStringLiteral("Usuń"), Picture::Bin);
+    AdvGlowButton4 = button(GroupBox1, "AdvGlowButton4", QStringLiteral("Dodaj"), Icons::plus());
+    AdvGlowButton7 = button(GroupBox1, "AdvGlowButton7", QStringLiteral("Edytuj"), Icons::magnifier());
+    AdvGlowButton8 = button(GroupBox1, "AdvGlowButton8", QStringLiteral("Usuń"), Icons::wasteBin());
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(AdvGlowButton4);
     buttons->addWidget(AdvGlowButton7);

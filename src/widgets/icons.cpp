@@ -1,10 +1,11 @@
-#include "ribbonicons.h"
+#include "icons.h"
 
 #include <QFont>
 #include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygonF>
 #include <QRadialGradient>
 #include <QtMath>
 
@@ -214,6 +215,14 @@ void drawSheets(QPainter &p)
     p.drawLine(QPointF(11.5, 13.5), QPointF(11.5, 28.5));
 }
 
+// A thick bar with rounded ends and a darker edge: the arms of plus() and minus().
+void drawBar(QPainter &p, const QRectF &r, const QColor &edge, const QColor &fill)
+{
+    p.setPen(QPen(edge, 1.5));
+    p.setBrush(fill);
+    p.drawRoundedRect(r, 2, 2);
+}
+
 void drawClipboard(QPainter &p, const QRectF &r)
 {
     const qreal unit = r.width() / 24.0;
@@ -254,7 +263,7 @@ void drawClipboard(QPainter &p, const QRectF &r)
 
 } // namespace
 
-QIcon RibbonIcons::login()
+QIcon Icons::login()
 {
     return makeIcon([](QPainter &p) {
         drawDoor(p, 17);
@@ -262,7 +271,7 @@ QIcon RibbonIcons::login()
     });
 }
 
-QIcon RibbonIcons::logout()
+QIcon Icons::logout()
 {
     return makeIcon([](QPainter &p) {
         drawDoor(p, 1);
@@ -270,17 +279,17 @@ QIcon RibbonIcons::logout()
     });
 }
 
-QIcon RibbonIcons::sheets()
+QIcon Icons::sheets()
 {
     return makeIcon(drawSheets);
 }
 
-QIcon RibbonIcons::print()
+QIcon Icons::print()
 {
     return makeIcon(drawPrinter);
 }
 
-QIcon RibbonIcons::printPattern2()
+QIcon Icons::printPattern2()
 {
     return makeIcon([](QPainter &p) {
         drawPrinter(p);
@@ -288,7 +297,7 @@ QIcon RibbonIcons::printPattern2()
     });
 }
 
-QIcon RibbonIcons::settings()
+QIcon Icons::settings()
 {
     return makeIcon([](QPainter &p) {
         drawGear(p, QPointF(12.5, 12.5), 10.5, 9);
@@ -296,7 +305,7 @@ QIcon RibbonIcons::settings()
     });
 }
 
-QIcon RibbonIcons::printers()
+QIcon Icons::printers()
 {
     return makeIcon([](QPainter &p) {
         drawPrinter(p);
@@ -304,7 +313,7 @@ QIcon RibbonIcons::printers()
     });
 }
 
-QIcon RibbonIcons::preview()
+QIcon Icons::preview()
 {
     return makeIcon([](QPainter &p) {
         drawPage(p, QRectF(3.5, 2.5, 19, 25));
@@ -313,7 +322,7 @@ QIcon RibbonIcons::preview()
     });
 }
 
-QIcon RibbonIcons::previewPattern2()
+QIcon Icons::previewPattern2()
 {
     return makeIcon([](QPainter &p) {
         drawPage(p, QRectF(3.5, 2.5, 19, 25));
@@ -323,7 +332,61 @@ QIcon RibbonIcons::previewPattern2()
     });
 }
 
-QPixmap RibbonIcons::logo(const QSize &size, qreal devicePixelRatio)
+QIcon Icons::plus()
+{
+    return makeIcon([](QPainter &p) {
+        const QColor edge(0x1e, 0x7a, 0x1e), fill(0x3c, 0xb3, 0x3c);
+        drawBar(p, QRectF(12, 4, 8, 24), edge, fill);
+        drawBar(p, QRectF(4, 12, 24, 8), edge, fill);
+        // Covers the edges where the two arms cross.
+        p.setPen(Qt::NoPen);
+        p.drawRect(QRectF(12.8, 12.8, 6.4, 6.4));
+    });
+}
+
+QIcon Icons::minus()
+{
+    return makeIcon(
+        [](QPainter &p) { drawBar(p, QRectF(4, 12, 24, 8), QColor(0x96, 0x2d, 0x22), QColor(0xd9, 0x44, 0x3a)); });
+}
+
+QIcon Icons::magnifier()
+{
+    return makeIcon([](QPainter &p) { drawMagnifier(p, QPointF(13, 13), 9); });
+}
+
+QIcon Icons::wasteBin()
+{
+    return makeIcon([](QPainter &p) {
+        p.setPen(QPen(QColor(0x55, 0x55, 0x55), 1.5));
+        p.setBrush(QColor(0xb0, 0xb8, 0xc0));
+        p.drawRoundedRect(QRectF(5, 6, 22, 4), 1, 1);
+        p.drawRect(QRectF(13, 3, 6, 3));
+        p.drawPolygon(QPolygonF({QPointF(7, 11), QPointF(25, 11), QPointF(23, 29), QPointF(9, 29)}));
+        for (qreal x : {12.5, 16.0, 19.5})
+            p.drawLine(QPointF(x, 14), QPointF(x, 26));
+    });
+}
+
+// A sheet with a grid in the green that spreadsheet programs are known by.
+QIcon Icons::spreadsheet()
+{
+    return makeIcon([](QPainter &p) {
+        const QColor green(0x1d, 0x6f, 0x42);
+        p.setPen(QPen(green, 2));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(5, 4, 22, 24));
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0xc6, 0xe6, 0xd2));
+        p.drawRect(QRectF(6, 5, 20, 5));
+        p.setPen(QPen(green, 1.5));
+        for (int y = 10; y < 28; y += 6)
+            p.drawLine(QPointF(5, y), QPointF(27, y));
+        p.drawLine(QPointF(13, 4), QPointF(13, 28));
+    });
+}
+
+QPixmap Icons::logo(const QSize &size, qreal devicePixelRatio)
 {
     QPixmap pixmap(size * devicePixelRatio);
     pixmap.setDevicePixelRatio(devicePixelRatio);

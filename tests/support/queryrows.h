@@ -1,0 +1,42 @@
+#pragma once
+#include <QList>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStringList>
+#include <QVariant>
+
+namespace Spisarka::Test {
+
+// Reading results for checks, shared by the fixtures of both engines.
+namespace QueryRows {
+
+// The rows an executed query still has to give.
+inline QList<QVariantList> read(QSqlQuery &q)
+{
+    QList<QVariantList> out;
+    const int columns = q.record().count();
+    while (q.next()) {
+        QVariantList row;
+        for (int i = 0; i < columns; ++i)
+            row.append(q.value(i));
+        out.append(row);
+    }
+    return out;
+}
+
+// Rows as "a|b|c", NULL as "<null>", for comparisons with literal tables.
+inline QStringList texts(const QList<QVariantList> &rows)
+{
+    QStringList out;
+    for (const QVariantList &r : rows) {
+        QStringList row;
+        for (const QVariant &v : r)
+            row.append(v.isNull() ? QStringLiteral("<null>") : v.toString());
+        out.append(row.join(QLatin1Char('|')));
+    }
+    return out;
+}
+
+} // namespace QueryRows
+
+} // namespace Spisarka::Test
