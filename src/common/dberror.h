@@ -1,4 +1,5 @@
 #pragma once
+#include <QSqlError>
 #include <QString>
 #include <exception>
 
@@ -10,6 +11,16 @@ class DbError : public std::exception
 {
 public:
     explicit DbError(QString message) : mMessage(std::move(message)), mUtf8(mMessage.toUtf8()) {}
+    // The server's text of a failed statement (the driver's when the server said nothing).
+    DbError(const QSqlError &error, const QString &fallback) : DbError(textOf(error, fallback)) {}
+
+    static QString textOf(const QSqlError &error, const QString &fallback)
+    {
+        QString text = error.databaseText().trimmed();
+        if (text.isEmpty())
+            text = error.text().trimmed();
+        return text.isEmpty() ? fallback : text;
+    }
     const QString &message() const { return mMessage; }
     const char *what() const noexcept override { return mUtf8.constData(); }
 

@@ -30,13 +30,6 @@ void DatasetModel::setColumns(const QList<Column> &columns)
     endResetModel();
 }
 
-void DatasetModel::setColumnEditable(const QString &field, bool editable)
-{
-    for (Column &c : mColumns)
-        if (c.field.compare(field, Qt::CaseInsensitive) == 0)
-            c.editable = editable;
-}
-
 void DatasetModel::refreshColumnMap()
 {
     if (!mExplicitColumns) {
@@ -53,14 +46,6 @@ void DatasetModel::refreshColumnMap()
 int DatasetModel::datasetColumn(int modelColumn) const
 {
     return modelColumn >= 0 && modelColumn < mMap.size() ? mMap.at(modelColumn) : -1;
-}
-
-int DatasetModel::modelColumnOf(const QString &field) const
-{
-    for (int i = 0; i < mColumns.size(); ++i)
-        if (mColumns.at(i).field.compare(field, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
 }
 
 int DatasetModel::rowCount(const QModelIndex &parent) const

@@ -27,11 +27,9 @@ public:
     Dataset *dataset() const { return mDataset; }
     void setColumns(const QList<Column> &columns);
     QList<Column> columns() const { return mColumns; }
-    void setColumnEditable(const QString &field, bool editable);
     void setReadOnly(bool readOnly) { mReadOnly = readOnly; }
     // Index of a column of this model in the dataset, -1 when the dataset lacks the field.
     int datasetColumn(int modelColumn) const;
-    int modelColumnOf(const QString &field) const;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;

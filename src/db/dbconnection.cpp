@@ -54,12 +54,9 @@ QSqlDatabase databaseWithDriver(const QString &name, const QString &driver)
     return QSqlDatabase::addDatabase(driver, name);
 }
 
-QString driverError(const QSqlError &e)
+QString connectionError(const QSqlError &e)
 {
-    QString text = e.databaseText().trimmed();
-    if (text.isEmpty())
-        text = e.text().trimmed();
-    return text.isEmpty() ? QStringLiteral("Nie można połączyć się z bazą danych.") : text;
+    return DbError::textOf(e, QStringLiteral("Nie można połączyć się z bazą danych."));
 }
 } // namespace
 
@@ -131,7 +128,7 @@ void DbConnection::connect()
         db.setDatabaseName(QStringLiteral(":memory:"));
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
         if (!db.open())
-            throw DbError(driverError(db.lastError()));
+            throw DbError(connectionError(db.lastError()));
         const QString file = param(QStringLiteral("Database"));
         QFileInfo info(file);
         if (file.isEmpty() || !info.absoluteDir().exists()) {
@@ -142,7 +139,7 @@ void DbConnection::connect()
         q.prepare(QStringLiteral("ATTACH DATABASE ? AS cdn"));
         q.addBindValue(info.absoluteFilePath());
         if (!q.exec() || !q.exec(QStringLiteral("PRAGMA foreign_keys = ON"))) {
-            const QString text = driverError(q.lastError());
+            const QString text = connectionError(q.lastError());
             db.close();
             throw DbError(text);
         }
@@ -153,7 +150,7 @@ void DbConnection::connect()
     db.setDatabaseName(odbcConnectionString(mParams));
     db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(loginTimeoutSeconds()));
     if (!db.open())
-        throw DbError(driverError(db.lastError()));
+        throw DbError(connectionError(db.lastError()));
 }
 
 void DbConnection::disconnect()
@@ -197,7 +194,7 @@ QString DbConnection::withTemporaryOdbc(const QString &connectionString, const s
         db.setDatabaseName(connectionString);
         db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(loginTimeoutSeconds()));
         if (!db.open()) {
-            error = driverError(db.lastError());
+            error = connectionError(db.lastError());
         } else {
             if (fn)
                 fn(db);

@@ -39,7 +39,7 @@ QString MssqlDialect::insertReturningId(const QString &insertSql, const QString 
 void MssqlDialect::beginWriteTransaction(QSqlDatabase &db) const
 {
     if (!db.transaction())
-        throw DbError(db.lastError().text());
+        throw DbError(db.lastError(), QString());
 }
 
 QString MssqlDialect::lockingReadHint() const

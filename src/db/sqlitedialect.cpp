@@ -29,7 +29,7 @@ void SqliteDialect::beginWriteTransaction(QSqlDatabase &db) const
     // QSqlDatabase::transaction() issues a deferred BEGIN; IMMEDIATE takes the write lock now.
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
-        throw DbError(q.lastError().text());
+        throw DbError(q.lastError(), QString());
 }
 
 QString SqliteDialect::lockingReadHint() const { return QString(); }

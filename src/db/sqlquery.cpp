@@ -15,10 +15,7 @@ namespace {
 
 QString errorText(const QSqlError &e)
 {
-    QString text = e.databaseText().trimmed();
-    if (text.isEmpty())
-        text = e.text().trimmed();
-    return text.isEmpty() ? QStringLiteral("Błąd wykonania polecenia SQL") : text;
+    return DbError::textOf(e, QStringLiteral("Błąd wykonania polecenia SQL"));
 }
 
 // The character that ends a text, a quoted name or a bracketed name opened by `ch`; none when

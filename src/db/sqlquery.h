@@ -26,7 +26,6 @@ public:
     void addSql(const QString &line);
     void setSql(const QString &text);
     QString sqlText() const { return mLines.join(QLatin1Char('\n')); }
-    QStringList sqlLines() const { return mLines; }
     void bindValue(const QString &placeholder, const QVariant &value);
 
     void open();        // runs the text as one statement and reads its rows

@@ -7,15 +7,6 @@
 
 namespace Spisarka {
 
-namespace {
-
-QString sqlErrorText(const QSqlError &e)
-{
-    return e.databaseText().isEmpty() ? e.text() : e.databaseText();
-}
-
-} // namespace
-
 bool SheetEditorSql::readsTrwale(const QString &kind)
 {
     return kind == QLatin1String("1") || kind == QLatin1String("3");
@@ -174,7 +165,7 @@ int SheetEditorSql::addElement(Tdm &data, int sheetId, int itemId, int bookQuant
                      .arg(-bookQuantity));
         q.execSql();
         if (!db.commit())
-            throw DbError(sqlErrorText(db.lastError()));
+            throw DbError(db.lastError(), QString());
     } catch (...) {
         db.rollback();
         throw;

@@ -270,8 +270,7 @@ GeneratedSheet SheetGenerator::generate(Tdm &data, const GenerationRequest &requ
         elements.clearSql();
 
         if (!db.commit()) {
-            const QSqlError e = db.lastError();
-            throw DbError(e.databaseText().isEmpty() ? e.text() : e.databaseText());
+            throw DbError(db.lastError(), QString());
         }
     } catch (const DbError &e) {
         db.rollback();

@@ -2,6 +2,7 @@
 
 #include "app/settingsstore.h"
 #include "common/appoptions.h"
+#include "common/dberror.h"
 #include "db/connectionsettings.h"
 #include "db/dbconnection.h"
 #include "db/funkcje.h"
@@ -41,12 +42,6 @@ public:
     WaitCursor &operator=(const WaitCursor &) = delete;
 };
 
-QString sqlErrorText(const QSqlError &e)
-{
-    const QString text = e.databaseText().trimmed();
-    return text.isEmpty() ? e.text().trimmed() : text;
-}
-
 // Opens the file read-only, so that a wrong path never creates an empty database, and reads its
 // catalogue, which fails for a file that is not an SQLite database. Returns the error, empty if fine.
 QString checkSqliteFile(const QString &file)
@@ -61,11 +56,11 @@ QString checkSqliteFile(const QString &file)
         db.setDatabaseName(file);
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         if (!db.open()) {
-            error = sqlErrorText(db.lastError());
+            error = DbError::textOf(db.lastError(), QString());
         } else {
             QSqlQuery q(db);
             if (!q.exec(QStringLiteral("select count(*) from sqlite_master")))
-                error = sqlErrorText(q.lastError());
+                error = DbError::textOf(q.lastError(), QString());
             q.finish();
             db.close();
         }
@@ -312,7 +307,7 @@ bool TForm3::DatabasesOnServer(QStringList &list)
             QSqlQuery q(db);
             q.setForwardOnly(true);
             if (!q.exec(QStringLiteral("select name from sys.databases"))) {
-                error = sqlErrorText(q.lastError());
+                error = DbError::textOf(q.lastError(), QString());
                 return;
             }
             while (q.next())
