@@ -1,6 +1,6 @@
 #include "benchregistry.h"
 
-#include "app/settingsstore.h"
+#include "common/settingsstore.h"
 #include "app/ui/mainwindow.h"
 #include "common/appoptions.h"
 #include "db/datamodule.h"

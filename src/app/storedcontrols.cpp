@@ -1,6 +1,6 @@
 #include "storedcontrols.h"
 
-#include "settingsstore.h"
+#include "common/settingsstore.h"
 
 #include <QStringList>
 

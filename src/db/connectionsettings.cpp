@@ -1,6 +1,6 @@
 #include "connectionsettings.h"
 
-#include "app/settingsstore.h"
+#include "common/settingsstore.h"
 #include "funkcje.h"
 
 namespace Spisarka {

@@ -1,6 +1,6 @@
 #include "funkcje.h"
 
-#include "app/settingsstore.h"
+#include "common/settingsstore.h"
 #include "common/cp1250.h"
 #include "connectionsettings.h"
 #include "dbconnection.h"

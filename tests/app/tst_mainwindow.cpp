@@ -1,4 +1,4 @@
-#include "app/settingsstore.h"
+#include "common/settingsstore.h"
 #include "app/ui/mainwindow.h"
 #include "common/appoptions.h"
 #include "db/datamodule.h"

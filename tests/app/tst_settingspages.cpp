@@ -1,4 +1,4 @@
-#include "app/settingsstore.h"
+#include "common/settingsstore.h"
 #include "app/ui/configpage.h"
 #include "app/ui/formstorage.h"
 #include "app/ui/printconfigpage.h"

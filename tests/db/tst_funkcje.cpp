@@ -1,4 +1,4 @@
-#include "app/settingsstore.h"
+#include "common/settingsstore.h"
 #include "common/cp1250.h"
 #include "db/dbconnection.h"
 #include "db/funkcje.h"

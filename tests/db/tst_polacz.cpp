@@ -1,4 +1,4 @@
-#include "app/settingsstore.h"
+#include "common/settingsstore.h"
 #include "db/funkcje.h"
 #include "db/ui/polacz.h"
 #include "widgets/messageservice.h"

@@ -1,6 +1,6 @@
 #include "configpage.h"
 
-#include "app/settingsstore.h"
+#include "common/settingsstore.h"
 #include "db/connectionsettings.h"
 #include "db/datamodule.h"
 #include "formstorage.h"

@@ -1,6 +1,6 @@
 #include "formstorage.h"
 
-#include "app/settingsstore.h"
+#include "common/settingsstore.h"
 #include "app/storedcontrols.h"
 #include "configpage.h"
 

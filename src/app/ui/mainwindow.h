@@ -1,6 +1,6 @@
 #pragma once
 #include "app/companyheader.h"
-#include "app/settingsstore.h"
+#include "common/settingsstore.h"
 #include "app/userrights.h"
 
 #include <QMainWindow>

@@ -1,6 +1,6 @@
 #include "polacz.h"
 
-#include "app/settingsstore.h"
+#include "common/settingsstore.h"
 #include "common/appoptions.h"
 #include "common/dberror.h"
 #include "db/connectionsettings.h"
