@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(cmake ninja-build ccache g++ qt6-base-dev libqt6sql6-sqlite libqt6sql6-odbc tdsodbc unixodbc
-          xvfb xauth fonts-dejavu-core python3-xlrd poppler-utils freetds-bin)
+          xvfb xauth fonts-dejavu-core python3-xlrd poppler-utils freetds-bin libsqlite3-dev)
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -2,13 +2,16 @@
 
 #include "common/dberror.h"
 
-#include <QCollator>
 #include <QDateTime>
+#include <QHash>
 #include <algorithm>
+#include <cmath>
 
 namespace Spisarka {
 
 Dataset::Dataset(QObject *parent) : QObject(parent) {}
+
+Dataset::~Dataset() = default;
 
 int Dataset::fieldIndex(const QString &name) const
 {
@@ -18,17 +21,15 @@ int Dataset::fieldIndex(const QString &name) const
     return -1;
 }
 
-const QVariant &Dataset::currentValue(const QString &name) const
+QVariant Dataset::currentValue(const QString &name) const
 {
     const int column = fieldIndex(name);
     if (column < 0)
         throw DbError(QStringLiteral("Brak pola '%1' w wyniku zapytania").arg(name));
     const int row = currentSourceRow();
-    if (row < 0) {
-        static const QVariant null;
-        return null;
-    }
-    return mRows[row][column];
+    if (row < 0)
+        return {};
+    return mStore.value(row, column);
 }
 
 QVariant Dataset::value(const QString &name) const { return currentValue(name); }
@@ -37,7 +38,7 @@ QString Dataset::asString(const QString &name) const { return displayText(curren
 
 int Dataset::asInteger(const QString &name) const
 {
-    const QVariant &v = currentValue(name);
+    const QVariant v = currentValue(name);
     if (v.typeId() == QMetaType::Double)
         return int(std::lround(v.toDouble()));
     bool ok = false;
@@ -49,7 +50,7 @@ int Dataset::asInteger(const QString &name) const
 
 double Dataset::asFloat(const QString &name) const
 {
-    const QVariant &v = currentValue(name);
+    const QVariant v = currentValue(name);
     bool ok = false;
     const double d = v.toDouble(&ok);
     return ok ? d : v.toString().trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
@@ -57,7 +58,7 @@ double Dataset::asFloat(const QString &name) const
 
 QDateTime Dataset::asDateTime(const QString &name) const
 {
-    const QVariant &v = currentValue(name);
+    const QVariant v = currentValue(name);
     if (v.typeId() == QMetaType::QDate)
         return v.toDate().startOfDay();
     if (v.typeId() == QMetaType::QDateTime)
@@ -99,13 +100,76 @@ bool Dataset::locate(const QString &field, const QVariant &value)
     const int column = fieldIndex(field);
     if (column < 0)
         return false;
-    for (int i = 0; i < int(mView.size()); ++i) {
-        if (mRows[mView[i]][column] == value) {
-            setCurrentRow(i);
-            return true;
+    const int source = findSourceRow(column, value);
+    const int row = source < 0 ? -1 : viewPosition(source);
+    if (row < 0)
+        return false;
+    setCurrentRow(row);
+    return true;
+}
+
+int Dataset::findSourceRow(int column, const QVariant &value) const
+{
+    const int rows = mStore.rowCount();
+    if (column < 0 || column >= mStore.columnCount() || value.isNull())
+        return -1;
+    switch (mStore.kind(column)) {
+    case RowStore::Kind::Integer: {
+        bool ok = false;
+        const qint64 key = value.toLongLong(&ok);
+        if (!ok || (value.typeId() == QMetaType::Double && double(key) != value.toDouble()))
+            return -1;
+        // Keys read in the order of the table are usually ascending: then a binary search.
+        qint8 &ascending = mAscendingKey[column];
+        if (ascending < 0) {
+            ascending = 1;
+            for (int r = 0; r < rows && ascending; ++r)
+                if (mStore.isNull(r, column) || (r > 0 && mStore.integer(r, column) <= mStore.integer(r - 1, column)))
+                    ascending = 0;
         }
+        if (ascending) {
+            int lo = 0, hi = rows;
+            while (lo < hi) {
+                const int mid = (lo + hi) / 2;
+                if (mStore.integer(mid, column) < key)
+                    lo = mid + 1;
+                else
+                    hi = mid;
+            }
+            return lo < rows && mStore.integer(lo, column) == key ? lo : -1;
+        }
+        for (int r = 0; r < rows; ++r)
+            if (mStore.integer(r, column) == key && !mStore.isNull(r, column))
+                return r;
+        return -1;
     }
-    return false;
+    case RowStore::Kind::Text: {
+        if (value.typeId() != QMetaType::QString)
+            break;
+        const QString key = value.toString();
+        for (int r = 0; r < rows; ++r)
+            if (!mStore.isNull(r, column) && mStore.text(r, column) == key)
+                return r;
+        return -1;
+    }
+    default:
+        break;
+    }
+    for (int r = 0; r < rows; ++r)
+        if (mStore.value(r, column) == value)
+            return r;
+    return -1;
+}
+
+int Dataset::viewPosition(int sourceRow) const
+{
+    if (sourceRow < 0)
+        return -1;
+    // Without filter and order the view is the source.
+    if (mNeedles.empty() && mSortColumn < 0)
+        return sourceRow < int(mView.size()) && mView[sourceRow] == sourceRow ? sourceRow : -1;
+    const auto it = std::find(mView.begin(), mView.end(), sourceRow);
+    return it == mView.end() ? -1 : int(it - mView.begin());
 }
 
 QString Dataset::displayText(const QVariant &v)
@@ -125,19 +189,209 @@ QString Dataset::displayText(const QVariant &v)
     }
 }
 
-QString Dataset::displayText(int row, int column) const { return displayText(cell(row, column)); }
-
-const QString &Dataset::folded(int sourceRow, int column) const
+QString Dataset::displayText(int row, int column) const
 {
-    if (mFoldedCache.size() != size_t(mFields.size()))
-        mFoldedCache.assign(mFields.size(), {});
-    auto &cache = mFoldedCache[column];
-    if (cache.empty()) {
-        cache.reserve(mRows.size());
-        for (const auto &r : mRows)
-            cache.push_back(displayText(r[column]).toCaseFolded());
+    const int source = mView[row];
+    if (mStore.kind(column) == RowStore::Kind::Text)
+        return mStore.isNull(source, column) ? QString() : mStore.text(source, column).toString();
+    return displayText(mStore.value(source, column));
+}
+
+void Dataset::refold(int sourceRow, int column)
+{
+    FoldedColumn &f = *mFolded[column];
+    QString text;
+    if (mStore.kind(column) == RowStore::Kind::Text)
+        text = mStore.isNull(sourceRow, column) ? QString() : mStore.text(sourceRow, column).toString();
+    else
+        text = displayText(mStore.value(sourceRow, column));
+    text = text.toCaseFolded();
+    const qsizetype start = f.chars.size();
+    if (!text.isEmpty())
+        std::memcpy(f.chars.extend(text.size()), text.utf16(), sizeof(char16_t) * text.size());
+    f.start[sourceRow] = quint32(start);
+    f.length[sourceRow] = quint32(text.size());
+}
+
+const Dataset::FoldedColumn &Dataset::folded(int column) const
+{
+    if (!mFolded[column]) {
+        auto f = std::make_unique<FoldedColumn>();
+        const int rows = mStore.rowCount();
+        f->start.resize(rows);
+        f->length.resize(rows);
+        mFolded[column] = std::move(f);
+        auto *self = const_cast<Dataset *>(this);
+        if (mStore.kind(column) == RowStore::Kind::Text) {
+            // Folding a text only changes its letters: fold into the block directly.
+            FoldedColumn &fc = *mFolded[column];
+            for (int r = 0; r < rows; ++r) {
+                const QStringView t = mStore.isNull(r, column) ? QStringView() : mStore.text(r, column);
+                bool plain = true;
+                for (QChar ch : t) {
+                    const char16_t u = ch.unicode();
+                    if (u >= 0x80 || (u >= u'A' && u <= u'Z')) {
+                        plain = false;
+                        break;
+                    }
+                }
+                if (!plain) {
+                    self->refold(r, column);
+                    continue;
+                }
+                const qsizetype start = fc.chars.size();
+                if (!t.isEmpty())
+                    std::memcpy(fc.chars.extend(t.size()), t.utf16(), sizeof(char16_t) * t.size());
+                fc.start[r] = quint32(start);
+                fc.length[r] = quint32(t.size());
+            }
+        } else {
+            for (int r = 0; r < rows; ++r)
+                self->refold(r, column);
+        }
+        mFolded[column]->chars.squeeze();
     }
-    return cache[sourceRow];
+    return *mFolded[column];
+}
+
+QCollator &Dataset::collator() const
+{
+    if (!mCollator) {
+        mCollator = std::make_unique<QCollator>(QLocale(QLocale::Polish, QLocale::Poland));
+        mCollator->setCaseSensitivity(Qt::CaseInsensitive);
+        mCollator->setNumericMode(true);
+    }
+    return *mCollator;
+}
+
+// Rank of every row's value in the column's order (0 for null, equal values equal ranks): sorting
+// then only compares numbers, and a second sort by the column costs no comparison at all.
+const PodBuffer<quint32> &Dataset::ranks(int column) const
+{
+    if (mRanks[column])
+        return *mRanks[column];
+    const int rows = mStore.rowCount();
+    auto out = std::make_unique<PodBuffer<quint32>>();
+    out->resize(rows, 0);
+    PodBuffer<quint32> &rank = *out;
+    switch (mStore.kind(column)) {
+    case RowStore::Kind::Empty:
+        break;
+    case RowStore::Kind::Text: {
+        // Distinct texts first: a register repeats its names, and only those need collation keys.
+        QHash<QStringView, quint32> ids;
+        std::vector<QStringView> distinct;
+        PodBuffer<quint32> idOf;
+        idOf.resize(rows, 0);
+        for (int r = 0; r < rows; ++r) {
+            if (mStore.isNull(r, column))
+                continue;
+            const QStringView t = mStore.text(r, column);
+            auto it = ids.constFind(t);
+            if (it == ids.constEnd()) {
+                it = ids.insert(t, quint32(distinct.size()));
+                distinct.push_back(t);
+            }
+            idOf[r] = *it;
+        }
+        std::vector<QCollatorSortKey> keys;
+        keys.reserve(distinct.size());
+        for (QStringView t : distinct)
+            keys.push_back(collator().sortKey(t.toString()));
+        std::vector<quint32> order(distinct.size());
+        for (quint32 i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::sort(order.begin(), order.end(), [&](quint32 a, quint32 b) { return keys[a].compare(keys[b]) < 0; });
+        std::vector<quint32> rankOf(distinct.size());
+        quint32 next = 0;
+        for (size_t i = 0; i < order.size(); ++i) {
+            if (i == 0 || keys[order[i - 1]].compare(keys[order[i]]) != 0)
+                ++next;
+            rankOf[order[i]] = next;
+        }
+        for (int r = 0; r < rows; ++r)
+            if (!mStore.isNull(r, column))
+                rank[r] = rankOf[idOf[r]];
+        break;
+    }
+    case RowStore::Kind::Integer:
+    case RowStore::Kind::Date:
+    case RowStore::Kind::DateTime:
+    case RowStore::Kind::Real: {
+        const bool real = mStore.kind(column) == RowStore::Kind::Real;
+        std::vector<std::pair<double, int>> reals;
+        std::vector<std::pair<qint64, int>> ints;
+        for (int r = 0; r < rows; ++r) {
+            if (mStore.isNull(r, column))
+                continue;
+            if (real)
+                reals.emplace_back(mStore.real(r, column), r);
+            else
+                ints.emplace_back(mStore.integer(r, column), r);
+        }
+        const auto assign = [&](auto &pairs) {
+            std::sort(pairs.begin(), pairs.end());
+            quint32 next = 0;
+            for (size_t i = 0; i < pairs.size(); ++i) {
+                if (i == 0 || pairs[i - 1].first < pairs[i].first)
+                    ++next;
+                rank[pairs[i].second] = next;
+            }
+        };
+        if (real)
+            assign(reals);
+        else
+            assign(ints);
+        break;
+    }
+    case RowStore::Kind::Variant: {
+        std::vector<int> order;
+        for (int r = 0; r < rows; ++r)
+            if (!mStore.isNull(r, column))
+                order.push_back(r);
+        const auto less = [&](int a, int b) { return compareSource(a, b, column) < 0; };
+        std::stable_sort(order.begin(), order.end(), less);
+        quint32 next = 0;
+        for (size_t i = 0; i < order.size(); ++i) {
+            if (i == 0 || less(order[i - 1], order[i]))
+                ++next;
+            rank[order[i]] = next;
+        }
+        break;
+    }
+    }
+    mRanks[column] = std::move(out);
+    return *mRanks[column];
+}
+
+// Order of two source rows by a column, nulls first; texts by Polish collation.
+int Dataset::compareSource(int a, int b, int column) const
+{
+    const bool na = mStore.isNull(a, column);
+    const bool nb = mStore.isNull(b, column);
+    if (na || nb)
+        return int(nb) - int(na) == 0 ? 0 : (na ? -1 : 1);
+    switch (mStore.kind(column)) {
+    case RowStore::Kind::Text:
+        return collator().compare(mStore.text(a, column), mStore.text(b, column));
+    case RowStore::Kind::Integer:
+    case RowStore::Kind::Date:
+    case RowStore::Kind::DateTime: {
+        const qint64 x = mStore.integer(a, column), y = mStore.integer(b, column);
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    case RowStore::Kind::Real: {
+        const double x = mStore.real(a, column), y = mStore.real(b, column);
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    default: {
+        const QVariant x = mStore.value(a, column), y = mStore.value(b, column);
+        if (x.typeId() == QMetaType::QString && y.typeId() == QMetaType::QString)
+            return collator().compare(x.toString(), y.toString());
+        const QPartialOrdering o = QVariant::compare(x, y);
+        return o == QPartialOrdering::Less ? -1 : (o == QPartialOrdering::Greater ? 1 : 0);
+    }
+    }
 }
 
 void Dataset::setColumnFilter(int column, const QString &text)
@@ -158,8 +412,40 @@ void Dataset::setColumnFilters(const QMap<int, QString> &filters)
             cleaned.insert(it.key(), it.value());
     if (cleaned == mFilters)
         return;
+    // A text typed on (every old filter text is still contained in its new one) can only narrow
+    // the view: then only the rows shown now are searched, and their order stays.
+    bool narrowing = !mFilters.isEmpty();
+    for (auto it = mFilters.begin(); it != mFilters.end() && narrowing; ++it)
+        narrowing = cleaned.contains(it.key())
+                    && cleaned.value(it.key()).toCaseFolded().contains(it.value().toCaseFolded());
     mFilters = cleaned;
-    rebuildView(currentSourceRow());
+    mNeedles.clear();
+    for (auto it = mFilters.begin(); it != mFilters.end(); ++it)
+        mNeedles.emplace_back(it.key(), it.value().toCaseFolded());
+    if (!narrowing) {
+        rebuildView(currentSourceRow());
+        return;
+    }
+    const int keep = currentSourceRow();
+    Q_EMIT aboutToReset();
+    for (const auto &needle : mNeedles)
+        folded(needle.first);
+    std::vector<int> view;
+    view.reserve(mView.size());
+    for (int source : mView)
+        if (passesFilter(source))
+            view.push_back(source);
+    mView = std::move(view);
+    int current = mView.empty() ? -1 : 0;
+    if (keep >= 0) {
+        const auto it = std::find(mView.begin(), mView.end(), keep);
+        if (it != mView.end())
+            current = int(it - mView.begin());
+    }
+    mCurrent = current;
+    mEof = mView.empty();
+    Q_EMIT reset();
+    Q_EMIT currentRowChanged(mCurrent);
 }
 
 void Dataset::clearFilter() { setColumnFilters({}); }
@@ -171,61 +457,282 @@ void Dataset::sortBy(int column, Qt::SortOrder order)
     rebuildView(currentSourceRow());
 }
 
+void Dataset::cellChanged(int sourceRow, int column)
+{
+    if (mFolded[column])
+        refold(sourceRow, column);
+    mRanks[column].reset();
+    mAscendingKey[column] = -1;
+}
+
 void Dataset::setCell(int viewRow, int column, const QVariant &value)
 {
     const int src = mView[viewRow];
-    mRows[src][column] = value;
-    if (size_t(column) < mFoldedCache.size() && !mFoldedCache[column].empty())
-        mFoldedCache[column][src] = displayText(value).toCaseFolded();
+    mStore.setValue(src, column, value);
+    cellChanged(src, column);
     Q_EMIT rowChanged(viewRow);
+}
+
+bool Dataset::passesFilter(int sourceRow) const
+{
+    for (const auto &[column, needle] : mNeedles)
+        if (!mFolded[column]->at(sourceRow).contains(needle))
+            return false;
+    return true;
+}
+
+int Dataset::insertRow(const QStringList &fields, const std::vector<QVariant> &values)
+{
+    const int source = mStore.appendRow();
+    for (int i = 0; i < fields.size() && i < int(values.size()); ++i) {
+        const int column = fieldIndex(fields.at(i));
+        if (column >= 0)
+            mStore.setValue(source, column, values[i]);
+    }
+    for (int c = 0; c < mStore.columnCount(); ++c) {
+        if (mFolded[c]) {
+            mFolded[c]->start.push_back(0);
+            mFolded[c]->length.push_back(0);
+            refold(source, c);
+        }
+        // A new value has no rank yet: the next sort by the column ranks again.
+        mRanks[c].reset();
+        if (mAscendingKey[c] > 0 && source > 0
+            && (mStore.kind(c) != RowStore::Kind::Integer || mStore.isNull(source, c)
+                || mStore.integer(source, c) <= mStore.integer(source - 1, c)))
+            mAscendingKey[c] = 0;
+    }
+    for (const auto &needle : mNeedles)
+        folded(needle.first);
+    if (!passesFilter(source))
+        return -1;
+    int pos = int(mView.size());
+    if (mSortColumn >= 0) {
+        const int c = mSortColumn;
+        // After the rows it equals, as a stable sort of the source order would put it.
+        if (mSortOrder == Qt::AscendingOrder)
+            pos = int(std::upper_bound(mView.begin(), mView.end(), source,
+                                       [&](int a, int b) { return compareSource(a, b, c) < 0; })
+                      - mView.begin());
+        else
+            pos = int(std::upper_bound(mView.begin(), mView.end(), source,
+                                       [&](int a, int b) { return compareSource(b, a, c) < 0; })
+                      - mView.begin());
+    }
+    Q_EMIT aboutToInsertRow(pos);
+    mView.insert(mView.begin() + pos, source);
+    const bool shifted = mCurrent >= pos;
+    if (shifted)
+        ++mCurrent;
+    mEof = false;
+    Q_EMIT rowInserted(pos);
+    if (shifted)
+        Q_EMIT currentRowChanged(mCurrent);
+    return pos;
+}
+
+bool Dataset::removeRow(const QString &keyField, const QVariant &key)
+{
+    const int source = findSourceRow(fieldIndex(keyField), key);
+    if (source < 0)
+        return false;
+    const int pos = viewPosition(source);
+    if (pos >= 0)
+        Q_EMIT aboutToRemoveRow(pos);
+    mStore.removeRow(source);
+    for (int c = 0; c < mStore.columnCount(); ++c) {
+        if (mFolded[c]) {
+            mFolded[c]->start.erase(source);
+            mFolded[c]->length.erase(source);
+        }
+        if (mRanks[c])
+            mRanks[c]->erase(source);
+    }
+    if (pos >= 0)
+        mView.erase(mView.begin() + pos);
+    for (int &s : mView)
+        if (s > source)
+            --s;
+    if (pos < 0)
+        return true;
+    // The selection stays on the same place: the row that followed, or the new last one.
+    const int before = mCurrent;
+    if (mCurrent > pos || mCurrent >= int(mView.size()))
+        --mCurrent;
+    mEof = mView.empty();
+    if (mView.empty())
+        mCurrent = -1;
+    Q_EMIT rowRemoved(pos);
+    if (mCurrent != before || before == pos)
+        Q_EMIT currentRowChanged(mCurrent);
+    return true;
+}
+
+int Dataset::updateRows(const QString &keyField, const Dataset &changes)
+{
+    const int key = fieldIndex(keyField);
+    const int changesKey = changes.fieldIndex(keyField);
+    if (key < 0 || changesKey < 0)
+        return 0;
+    std::vector<std::pair<int, int>> columns; // (changes column, own column)
+    for (int c = 0; c < changes.fieldCount(); ++c) {
+        const int own = fieldIndex(changes.mFields.at(c));
+        if (c != changesKey && own >= 0)
+            columns.emplace_back(c, own);
+    }
+    const RowStore &in = changes.mStore;
+    const int count = in.rowCount();
+    // Many keys in an unordered key column: one hash instead of a search per key.
+    QHash<qint64, int> byKey;
+    const bool integerKeys = mStore.kind(key) == RowStore::Kind::Integer && in.kind(changesKey) == RowStore::Kind::Integer;
+    if (integerKeys && count > 64) {
+        findSourceRow(key, QVariant(qlonglong(0)));
+        if (mAscendingKey[key] <= 0) {
+            byKey.reserve(mStore.rowCount());
+            for (int r = 0; r < mStore.rowCount(); ++r)
+                if (!mStore.isNull(r, key))
+                    byKey.insert(mStore.integer(r, key), r);
+        }
+    }
+    std::vector<int> changed;
+    for (int r = 0; r < count; ++r) {
+        int source;
+        if (!byKey.isEmpty())
+            source = in.isNull(r, changesKey) ? -1 : byKey.value(in.integer(r, changesKey), -1);
+        else
+            source = findSourceRow(key, in.value(r, changesKey));
+        if (source < 0)
+            continue;
+        for (const auto &[from, to] : columns)
+            mStore.setValue(source, to, in.value(r, from));
+        changed.push_back(source);
+    }
+    if (changed.empty())
+        return 0;
+    bool viewAffected = false;
+    for (const auto &[from, to] : columns) {
+        if (mFolded[to])
+            for (int source : changed)
+                refold(source, to);
+        mRanks[to].reset();
+        mAscendingKey[to] = -1;
+        viewAffected = viewAffected || to == mSortColumn || mFilters.contains(to);
+    }
+    if (viewAffected) {
+        rebuildView(currentSourceRow());
+    } else if (changed.size() == 1) {
+        const int pos = viewPosition(changed.front());
+        if (pos >= 0)
+            Q_EMIT rowChanged(pos);
+    } else {
+        Q_EMIT rowsChanged();
+    }
+    return int(changed.size());
 }
 
 void Dataset::setData(QStringList fields, std::vector<std::vector<QVariant>> rows)
 {
-    Q_EMIT aboutToReset();
+    RowStore store;
+    store.reset(int(fields.size()));
+    for (const auto &row : rows) {
+        const int r = store.appendRow();
+        for (int c = 0; c < fields.size() && c < int(row.size()); ++c)
+            store.setValue(r, c, row[c]);
+    }
+    store.squeeze();
+    setRows(std::move(fields), std::move(store));
+}
+
+void Dataset::releaseRows()
+{
+    if (!mResetAnnounced) {
+        Q_EMIT aboutToReset();
+        mResetAnnounced = true;
+    }
+    mView.clear();
+    mCurrent = -1;
+    mEof = true;
+    mStore.clear();
+    forgetCaches();
+}
+
+void Dataset::forgetCaches()
+{
+    mFolded.clear();
+    mRanks.clear();
+    mAscendingKey.clear();
+    mFolded.resize(mStore.columnCount());
+    mRanks.resize(mStore.columnCount());
+    mAscendingKey.assign(mStore.columnCount(), -1);
+}
+
+void Dataset::setRows(QStringList fields, RowStore rows)
+{
+    if (!mResetAnnounced)
+        Q_EMIT aboutToReset();
+    mResetAnnounced = false;
     mFields = std::move(fields);
-    mRows = std::move(rows);
-    mFoldedCache.clear();
+    mStore = std::move(rows);
+    if (mStore.columnCount() != mFields.size())
+        mStore.reset(int(mFields.size()));
+    forgetCaches();
+    finishSetData();
+}
+
+void Dataset::finishSetData()
+{
     QMap<int, QString> kept;
     for (auto it = mFilters.begin(); it != mFilters.end(); ++it)
         if (it.key() < mFields.size())
             kept.insert(it.key(), it.value());
     mFilters = kept;
+    mNeedles.clear();
+    for (auto it = mFilters.begin(); it != mFilters.end(); ++it)
+        mNeedles.emplace_back(it.key(), it.value().toCaseFolded());
     if (mSortColumn >= mFields.size())
         mSortColumn = -1;
     mCurrent = -1;
     rebuild(-1, false);
 }
 
-void Dataset::clear() { setData({}, {}); }
+void Dataset::clear() { setRows(QStringList(), RowStore()); }
+
+qsizetype Dataset::memoryBytes() const
+{
+    qsizetype total = mStore.memoryBytes() + qsizetype(mView.capacity() * sizeof(int));
+    for (const auto &f : mFolded)
+        if (f)
+            total += f->chars.capacityBytes() + f->start.capacityBytes() + f->length.capacityBytes();
+    for (const auto &r : mRanks)
+        if (r)
+            total += r->capacityBytes();
+    return total;
+}
 
 void Dataset::rebuild(int keepSourceRow, bool announce)
 {
     if (announce)
         Q_EMIT aboutToReset();
+    const int rows = mStore.rowCount();
     mView.clear();
-    mView.reserve(mRows.size());
-    std::vector<std::pair<int, QString>> needles;
-    for (auto it = mFilters.begin(); it != mFilters.end(); ++it)
-        needles.emplace_back(it.key(), it.value().toCaseFolded());
-    for (int i = 0; i < int(mRows.size()); ++i) {
-        bool pass = true;
-        for (const auto &[column, needle] : needles) {
-            if (!folded(i, column).contains(needle)) {
-                pass = false;
-                break;
-            }
-        }
-        if (pass)
-            mView.push_back(i);
+    if (mNeedles.empty()) {
+        mView.resize(rows);
+        for (int i = 0; i < rows; ++i)
+            mView[i] = i;
+    } else {
+        for (const auto &needle : mNeedles)
+            folded(needle.first);
+        for (int i = 0; i < rows; ++i)
+            if (passesFilter(i))
+                mView.push_back(i);
     }
     if (mSortColumn >= 0)
         sortView();
     int current = mView.empty() ? -1 : 0;
     if (keepSourceRow >= 0) {
-        const auto it = std::find(mView.begin(), mView.end(), keepSourceRow);
-        if (it != mView.end())
-            current = int(it - mView.begin());
+        const int pos = viewPosition(keepSourceRow);
+        if (pos >= 0)
+            current = pos;
     }
     mCurrent = current;
     mEof = mView.empty();
@@ -233,39 +740,36 @@ void Dataset::rebuild(int keepSourceRow, bool announce)
     Q_EMIT currentRowChanged(mCurrent);
 }
 
+// A stable counting sort of the view by the column's ranks.
 void Dataset::sortView()
 {
-    const int c = mSortColumn;
-    std::vector<QCollatorSortKey> keys;
-    bool textual = false;
-    for (const auto &r : mRows) {
-        if (!r[c].isNull()) {
-            textual = r[c].typeId() == QMetaType::QString;
-            break;
+    const PodBuffer<quint32> &rank = ranks(mSortColumn);
+    quint32 maxRank = 0;
+    for (int source : mView)
+        maxRank = std::max(maxRank, rank[source]);
+    std::vector<int> start(size_t(maxRank) + 2, 0);
+    for (int source : mView)
+        ++start[rank[source] + 1];
+    if (mSortOrder == Qt::AscendingOrder) {
+        for (size_t i = 1; i < start.size(); ++i)
+            start[i] += start[i - 1];
+        std::vector<int> sorted(mView.size());
+        for (int source : mView)
+            sorted[start[rank[source]]++] = source;
+        mView = std::move(sorted);
+    } else {
+        // Highest rank first; equal ranks keep their order.
+        std::vector<int> begin(size_t(maxRank) + 1, 0);
+        int at = 0;
+        for (qint64 r = maxRank; r >= 0; --r) {
+            begin[r] = at;
+            at += start[r + 1];
         }
+        std::vector<int> sorted(mView.size());
+        for (int source : mView)
+            sorted[begin[rank[source]]++] = source;
+        mView = std::move(sorted);
     }
-    if (textual) {
-        // Sort keys once per row: comparing through the collator inside the sort is far slower.
-        QCollator collator(QLocale(QLocale::Polish, QLocale::Poland));
-        collator.setCaseSensitivity(Qt::CaseInsensitive);
-        collator.setNumericMode(true);
-        keys.reserve(mRows.size());
-        for (const auto &r : mRows)
-            keys.push_back(collator.sortKey(r[c].toString()));
-    }
-    auto less = [&](int a, int b) {
-        const QVariant &x = mRows[a][c];
-        const QVariant &y = mRows[b][c];
-        if (x.isNull() || y.isNull())
-            return x.isNull() && !y.isNull();
-        if (textual)
-            return keys[a].compare(keys[b]) < 0;
-        return QVariant::compare(x, y) == QPartialOrdering::Less;
-    };
-    if (mSortOrder == Qt::AscendingOrder)
-        std::stable_sort(mView.begin(), mView.end(), less);
-    else
-        std::stable_sort(mView.begin(), mView.end(), [&](int a, int b) { return less(b, a); });
 }
 
 } // namespace Spisarka

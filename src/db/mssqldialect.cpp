@@ -36,6 +36,16 @@ QString MssqlDialect::insertReturningId(const QString &insertSql, const QString 
         + insertSql.mid(at);
 }
 
+QString MssqlDialect::updateReturning(const QString &table, const QString &assignments, const QString &condition,
+                                     const QStringList &columns) const
+{
+    QStringList inserted;
+    for (const QString &c : columns)
+        inserted.append(QStringLiteral("inserted.") + c);
+    return QStringLiteral("update %1 set %2 output %3 where %4")
+        .arg(table, assignments, inserted.join(QStringLiteral(", ")), condition);
+}
+
 void MssqlDialect::beginWriteTransaction(QSqlDatabase &db) const
 {
     if (!db.transaction())

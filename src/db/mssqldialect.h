@@ -11,6 +11,8 @@ public:
     QString tableExistsSql(const QString &table) const override;
     QString columnExistsSql(const QString &table, const QString &column) const override;
     QString insertReturningId(const QString &insertSql, const QString &idColumn) const override;
+    QString updateReturning(const QString &table, const QString &assignments, const QString &condition,
+                            const QStringList &columns) const override;
     void beginWriteTransaction(QSqlDatabase &db) const override;
     QString lockingReadHint() const override;
     QStringList createSheetTablesBatch() const override;

@@ -24,6 +24,11 @@ public:
     // statement that returns the new identity value as the column "ID" (open it, read "ID"). The
     // table must have no trigger: SQL Server returns the row through an OUTPUT clause.
     virtual QString insertReturningId(const QString &insertSql, const QString &idColumn) const = 0;
+    // "update <table> set <assignments> where <condition>" that also returns the named columns of
+    // every row it changed, as they are after the change (open it and read the rows). The table
+    // must have no trigger (see above).
+    virtual QString updateReturning(const QString &table, const QString &assignments, const QString &condition,
+                                    const QStringList &columns) const = 0;
 
     // Starts a transaction that holds the write lock from its first statement, so that
     // "read max + insert" numbering cannot interleave with another connection. Throws DbError

@@ -24,6 +24,13 @@ QString SqliteDialect::insertReturningId(const QString &insertSql, const QString
     return insertSql + QStringLiteral(" RETURNING ") + idColumn + QStringLiteral(" AS ID");
 }
 
+QString SqliteDialect::updateReturning(const QString &table, const QString &assignments, const QString &condition,
+                                      const QStringList &columns) const
+{
+    return QStringLiteral("update %1 set %2 where %3 returning %4")
+        .arg(table, assignments, condition, columns.join(QStringLiteral(", ")));
+}
+
 void SqliteDialect::beginWriteTransaction(QSqlDatabase &db) const
 {
     // QSqlDatabase::transaction() issues a deferred BEGIN; IMMEDIATE takes the write lock now.

@@ -4,10 +4,11 @@
 #include "dbconnection.h"
 
 #include <QDateTime>
-#include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <sqlite3.h>
 
 namespace Spisarka {
 
@@ -27,39 +28,70 @@ QChar closingQuote(QChar ch)
     return ch == QLatin1Char('[') ? QLatin1Char(']') : QChar();
 }
 
-// SQLite has no date type: its dates come back as ISO texts. A column whose first value reads as
-// an ISO date is turned into dates so that grids, sorting and exports treat it as one.
-void convertIsoDateColumns(const QStringList &fields, std::vector<std::vector<QVariant>> &rows)
+// SQLite through its own interface: the rows go from the statement straight into the store, texts
+// decoded once from SQLite's UTF-8 into the store's block. Returns false (and reads nothing) when
+// the connection is not SQLite's or the text holds more than one statement; the driver then runs it.
+bool readSqliteRows(const QSqlDatabase &db, const QString &statement, QStringList *fields, RowStore *store)
 {
-    static const QRegularExpression iso(
-        QStringLiteral("^\\d{4}-\\d{2}-\\d{2}([ T]\\d{2}:\\d{2}(:\\d{2}(\\.\\d+)?)?)?$"));
-    for (int c = 0; c < fields.size(); ++c) {
-        const QVariant *first = nullptr;
-        for (const auto &r : rows) {
-            if (!r[c].isNull()) {
-                first = &r[c];
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return false;
+    sqlite3 *connection = *static_cast<sqlite3 *const *>(handle.constData());
+    if (!connection)
+        return false;
+    sqlite3_stmt *st = nullptr;
+    const void *tail = nullptr;
+    const int prepared = sqlite3_prepare16_v2(connection, statement.utf16(), int(statement.size() * sizeof(QChar)),
+                                              &st, &tail);
+    if (prepared != SQLITE_OK) {
+        sqlite3_finalize(st);
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(connection)));
+    }
+    const auto *end = reinterpret_cast<const QChar *>(statement.utf16()) + statement.size();
+    if (!st || !QStringView(static_cast<const QChar *>(tail), end).trimmed().isEmpty()) {
+        sqlite3_finalize(st);
+        return false;
+    }
+    const int columns = sqlite3_column_count(st);
+    fields->clear();
+    for (int c = 0; c < columns; ++c)
+        fields->append(QString::fromUtf8(sqlite3_column_name(st, c)));
+    store->reset(columns);
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        const int row = store->appendRow();
+        for (int c = 0; c < columns; ++c) {
+            switch (sqlite3_column_type(st, c)) {
+            case SQLITE_INTEGER:
+                store->setInteger(row, c, sqlite3_column_int64(st, c));
+                break;
+            case SQLITE_FLOAT:
+                store->setReal(row, c, sqlite3_column_double(st, c));
+                break;
+            case SQLITE_TEXT: {
+                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(st, c));
+                store->setUtf8Text(row, c, text, sqlite3_column_bytes(st, c));
+                break;
+            }
+            case SQLITE_BLOB: {
+                const auto *data = static_cast<const char *>(sqlite3_column_blob(st, c));
+                store->setValue(row, c, QByteArray(data, sqlite3_column_bytes(st, c)));
+                break;
+            }
+            default:
+                store->setValue(row, c, QVariant(QMetaType::fromType<QString>()));
                 break;
             }
         }
-        if (!first || first->typeId() != QMetaType::QString || !iso.match(first->toString()).hasMatch())
-            continue;
-        for (auto &r : rows) {
-            if (r[c].isNull() || r[c].typeId() != QMetaType::QString)
-                continue;
-            const QString s = r[c].toString();
-            if (s.size() == 10) {
-                const QDate d = QDate::fromString(s, Qt::ISODate);
-                if (d.isValid())
-                    r[c] = QDateTime(d, QTime(0, 0));
-            } else {
-                QString t = s;
-                t.replace(QLatin1Char(' '), QLatin1Char('T'));
-                const QDateTime dt = QDateTime::fromString(t, Qt::ISODateWithMs);
-                if (dt.isValid())
-                    r[c] = dt;
-            }
-        }
     }
+    if (rc != SQLITE_DONE) {
+        const QString text = QString::fromUtf8(sqlite3_errmsg(connection));
+        sqlite3_finalize(st);
+        store->clear();
+        throw DbError(text);
+    }
+    sqlite3_finalize(st);
+    return true;
 }
 
 } // namespace
@@ -113,9 +145,17 @@ QString SqlQuery::keyField() const
 void SqlQuery::runStatement(const QString &statement, bool readRows)
 {
     mConnection->ensureConnected();
+    const QStringList names = placeholders(statement);
+    if (readRows && names.isEmpty() && mConnection->engine() == SqlDialect::Engine::SQLite) {
+        QStringList fields;
+        RowStore store;
+        if (readSqliteRows(mConnection->database(), statement, &fields, &store)) {
+            finishRows(std::move(fields), std::move(store));
+            return;
+        }
+    }
     QSqlQuery q(mConnection->database());
     q.setForwardOnly(true);
-    const QStringList names = placeholders(statement);
     bool ok = false;
     if (names.isEmpty()) {
         // Without parameters the text goes to the server as it is (direct execution): DDL such
@@ -151,18 +191,27 @@ void SqlQuery::runStatement(const QString &statement, bool readRows)
     QStringList fields;
     for (int i = 0; i < rec.count(); ++i)
         fields.append(rec.fieldName(i));
-    std::vector<std::vector<QVariant>> rows;
+    RowStore store;
+    store.reset(int(fields.size()));
     while (q.next()) {
-        std::vector<QVariant> row(fields.size());
+        const int row = store.appendRow();
         for (int i = 0; i < fields.size(); ++i)
-            row[i] = q.value(i);
-        rows.push_back(std::move(row));
+            store.setValue(row, i, q.value(i));
     }
     if (q.lastError().isValid())
         throw DbError(errorText(q.lastError()));
+    finishRows(std::move(fields), std::move(store));
+}
+
+void SqlQuery::finishRows(QStringList fields, RowStore store)
+{
+    store.squeeze();
+    // SQLite has no date type: its dates come back as ISO texts. A column whose first value reads
+    // as an ISO date is turned into dates so that grids, sorting and exports treat it as one.
     if (mConnection->engine() == SqlDialect::Engine::SQLite)
-        convertIsoDateColumns(fields, rows);
-    setData(std::move(fields), std::move(rows));
+        for (int c = 0; c < store.columnCount(); ++c)
+            store.convertIsoDateColumn(c);
+    setRows(std::move(fields), std::move(store));
     mActive = true;
 }
 
@@ -203,7 +252,15 @@ void SqlQuery::refresh()
     const int oldRow = currentRow();
     // An edit in progress belongs to the rows being replaced.
     mEditing = false;
-    runStatement(sqlText(), true);
+    // The old rows go before the new ones are read: memory never holds both.
+    const QStringList fields = fieldNames();
+    releaseRows();
+    try {
+        runStatement(sqlText(), true);
+    } catch (...) {
+        setRows(fields, RowStore());
+        throw;
+    }
     if (keyValue.isValid() && locate(key, keyValue))
         return;
     setCurrentRow(oldRow);

@@ -62,6 +62,7 @@ public:
 
 private:
     void runStatement(const QString &statement, bool readRows);
+    void finishRows(QStringList fields, RowStore store);
 
     DbConnection *mConnection;
     QStringList mLines;

@@ -3,6 +3,7 @@
 #include "common/dberror.h"
 #include "db/datamodule.h"
 
+#include <QSet>
 #include <QSqlError>
 
 namespace Spisarka {
@@ -180,26 +181,125 @@ void SheetEditorSql::removeElement(Tdm &data, int elementId)
     q.execSql();
 }
 
+namespace {
+
+// The book quantity of the element's card as the register holds it now.
+QString bookQuantitySql(const QString &kind)
+{
+    if (SheetEditorSql::readsTrwale(kind))
+        return QStringLiteral("case when exists (select 1 from cdn.Trwale where srt_srtId = aie_itemId) then 1 else 0 end");
+    return QStringLiteral("coalesce((select cast(round(wyp_Ilosc, 0) as int) from cdn.Wyposazenie"
+                          " where wyp_wypId = aie_itemId), 0)");
+}
+
+} // namespace
+
 // Correlated subqueries instead of UPDATE ... FROM, which only one of the engines knows.
 QString SheetEditorSql::recalculationSql(const QString &kind, int sheetId)
 {
-    QString book;
-    if (readsTrwale(kind))
-        book = QStringLiteral("case when exists (select 1 from cdn.Trwale where srt_srtId = aie_itemId) then 1 else 0 end");
-    else
-        book = QStringLiteral("coalesce((select cast(round(wyp_Ilosc, 0) as int) from cdn.Wyposazenie"
-                              " where wyp_wypId = aie_itemId), 0)");
+    const QString book = bookQuantitySql(kind);
     return QStringLiteral("update cdn.KEVInwArkuszeElem set aie_IloscBiezaca = %1, aie_Roznica = aie_IloscWgSpisu - %1"
                           " where aie_ainId = %2")
         .arg(book)
         .arg(sheetId);
 }
 
-void SheetEditorSql::recalculate(Tdm &data, const QString &kind, int sheetId)
+// The quantity columns are NOT NULL, so "<>" finds every row the full update would change.
+QString SheetEditorSql::changedRowsRecalculationSql(const SqlDialect &dialect, const QString &kind, int sheetId)
+{
+    const QString book = bookQuantitySql(kind);
+    return dialect.updateReturning(
+        QStringLiteral("cdn.KEVInwArkuszeElem"),
+        QStringLiteral("aie_IloscBiezaca = %1, aie_Roznica = aie_IloscWgSpisu - %1").arg(book),
+        QStringLiteral("aie_ainId = %1 and (aie_IloscBiezaca <> %2 or aie_Roznica <> aie_IloscWgSpisu - aie_IloscBiezaca)")
+            .arg(sheetId)
+            .arg(book),
+        {QStringLiteral("aie_aieId"), QStringLiteral("aie_IloscWgSpisu"), QStringLiteral("aie_IloscBiezaca"),
+         QStringLiteral("aie_Roznica")});
+}
+
+int SheetEditorSql::recalculate(Tdm &data, const QString &kind, int sheetId)
 {
     SqlQuery &q = *data.ADQtmp;
-    q.setSql(recalculationSql(kind, sheetId));
-    q.execSql();
+    q.setSql(changedRowsRecalculationSql(data.dialect(), kind, sheetId));
+    q.open();
+    return q.recordCount();
+}
+
+int SheetEditorSql::addElementToList(Tdm &data, const QString &kind, int sheetId, int itemId, int bookQuantity)
+{
+    const int lp = addElement(data, sheetId, itemId, bookQuantity);
+    SqlQuery &row = *data.ADQtmp;
+    openElement(data, kind, sheetId, lp, itemId);
+    if (row.isEmpty())
+        return -1;
+    std::vector<QVariant> values;
+    values.reserve(row.fieldCount());
+    for (int c = 0; c < row.fieldCount(); ++c)
+        values.push_back(row.cell(0, c));
+    const QStringList fields = row.fieldNames();
+    row.close();
+    return data.ADQElem->insertRow(fields, values);
+}
+
+void SheetEditorSql::removeElementFromList(Tdm &data, int elementId)
+{
+    removeElement(data, elementId);
+    data.ADQElem->removeRow(QStringLiteral("aie_aieId"), elementId);
+}
+
+int SheetEditorSql::recalculateList(Tdm &data, const QString &kind, int sheetId)
+{
+    const QString key = QStringLiteral("aie_aieId");
+    recalculate(data, kind, sheetId);
+    SqlQuery &changes = *data.ADQtmp;
+    SqlQuery &list = *data.ADQElem;
+    const int listKey = list.fieldIndex(key);
+    const int changedKey = changes.fieldIndex(key);
+    const int changedBook = changes.fieldIndex(QStringLiteral("aie_IloscBiezaca"));
+    // The list shows only elements whose card is in the register: a book quantity of 0 may mean
+    // the card is gone, and a changed element that is not listed may have its card back.
+    QList<qint64> recheck;
+    for (int r = 0; r < changes.recordCount(); ++r) {
+        const QVariant id = changes.cell(r, changedKey);
+        if (changes.cell(r, changedBook).toInt() == 0 || list.findSourceRow(listKey, id) < 0)
+            recheck.append(id.toLongLong());
+    }
+    const int changed = list.updateRows(key, changes);
+    changes.close();
+    constexpr int Chunk = 500;
+    for (qsizetype from = 0; from < recheck.size(); from += Chunk) {
+        QStringList ids;
+        for (qsizetype i = from; i < std::min(recheck.size(), from + Chunk); ++i)
+            ids.append(QString::number(recheck.at(i)));
+        SqlQuery &rows = *data.ADQtemp2;
+        rows.setSql(elementListSql(kind, sheetId) + QStringLiteral(" and aie_aieId in (%1)").arg(ids.join(QLatin1Char(','))));
+        rows.open();
+        QSet<qint64> listed;
+        const int rowsKey = rows.fieldIndex(key);
+        for (int r = 0; r < rows.recordCount(); ++r) {
+            const QVariant id = rows.cell(r, rowsKey);
+            listed.insert(id.toLongLong());
+            if (list.findSourceRow(listKey, id) >= 0)
+                continue;
+            std::vector<QVariant> values;
+            for (int c = 0; c < rows.fieldCount(); ++c)
+                values.push_back(rows.cell(r, c));
+            list.insertRow(rows.fieldNames(), values);
+        }
+        rows.close();
+        for (qsizetype i = from; i < std::min(recheck.size(), from + Chunk); ++i)
+            if (!listed.contains(recheck.at(i)))
+                list.removeRow(key, recheck.at(i));
+    }
+    return changed;
+}
+
+void SheetEditorSql::openElement(Tdm &data, const QString &kind, int sheetId, int lp, int itemId)
+{
+    SqlQuery &q = *data.ADQtmp;
+    q.setSql(elementListSql(kind, sheetId) + QStringLiteral(" and aie_Lp = %1 and aie_itemId = %2").arg(lp).arg(itemId));
+    q.open();
 }
 
 } // namespace Spisarka

@@ -5,6 +5,7 @@
 
 namespace Spisarka {
 
+class SqlDialect;
 class Tdm;
 
 // The header values the sheet editor writes on save. ian_Rok and ian_MiejsceUzytkowania are not
@@ -69,7 +70,24 @@ public:
     // wyp_Ilosc rounded for an equipment card, 0 for a card that no longer exists; the difference
     // becomes counted - book.
     static QString recalculationSql(const QString &kind, int sheetId);
-    static void recalculate(Tdm &data, const QString &kind, int sheetId);
+    // The same result, written only to the elements whose quantities change; the statement
+    // returns those rows (aie_aieId, aie_IloscWgSpisu, aie_IloscBiezaca, aie_Roznica).
+    static QString changedRowsRecalculationSql(const SqlDialect &dialect, const QString &kind, int sheetId);
+    // Runs it: the changed rows are left in ADQtmp. Returns their number.
+    static int recalculate(Tdm &data, const QString &kind, int sheetId);
+
+    // One element of the sheet as the element list shows it, read into ADQtmp (no row when its
+    // card is gone from the register, as in the list).
+    static void openElement(Tdm &data, const QString &kind, int sheetId, int lp, int itemId);
+
+    // The element changes on the sheet whose list ADQElem holds, with the list changed in place
+    // to what a reload would show: only the rows concerned are read and repainted.
+    // Adds the element and its row; returns the row's position in the list (-1 when the list's
+    // filter hides it or its card is gone).
+    static int addElementToList(Tdm &data, const QString &kind, int sheetId, int itemId, int bookQuantity);
+    static void removeElementFromList(Tdm &data, int elementId);
+    // Returns the number of elements whose quantities changed.
+    static int recalculateList(Tdm &data, const QString &kind, int sheetId);
 };
 
 } // namespace Spisarka

@@ -1,5 +1,6 @@
 #include "gridexport.h"
 
+#include "busycursor.h"
 #include "common/xlsfilename.h"
 #include "common/xlswriter.h"
 #include "db/dataset.h"
@@ -21,7 +22,11 @@ bool GridExport::toXls(DbGrid *grid, QWidget *parent)
 
     QString error;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool written = writeXls(grid, xlsExportFileName(chosen), &error);
+    bool written = false;
+    {
+        const BusyCursor busy;
+        written = writeXls(grid, xlsExportFileName(chosen), &error);
+    }
     QApplication::restoreOverrideCursor();
     if (!written) {
         messages().error(error, parent);

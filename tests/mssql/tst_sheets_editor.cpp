@@ -2,6 +2,7 @@
 #include "db/datamodule.h"
 #include "sheets/sheeteditorsql.h"
 #include "sheets/sheetlist.h"
+#include "support/inplacecases.h"
 #include "support/mssqldatabase.h"
 #include "widgets/messageservice.h"
 
@@ -21,6 +22,7 @@ enum Card : int {
     Intangible = 990003,
     EquipHalf = 990001, // equipment, 2.5 pieces
     EquipLow = 990002,  // equipment, 1.4 pieces
+    EquipMore = 990003, // equipment, 6 pieces
     Missing = 990099,   // no such card
 };
 
@@ -44,6 +46,7 @@ private Q_SLOTS:
     void recalculation_data();
     void recalculation();
     void registerListAndDeletion();
+    void inPlaceChangesMatchReload();
 
 private:
     void exec(const QString &sql) { mDb.exec(sql); }
@@ -74,7 +77,8 @@ void TestMssqlSheetsEditor::initTestCase()
              " (990001, 11, 'TST/ST/1', 'Biurko', 'Meble', 0), (990002, 11, 'TST/ST/2', 'Szafa', 'Meble', 2),"
              " (990003, 12, 'TST/WNP/1', 'Licencja', 'Oprogramowanie', 0)"_s);
         exec(u"insert into cdn.Wyposazenie (wyp_wypId, wyp_NrInwent, wyp_Nazwa, wyp_JednostkaMiary, wyp_Ilosc, wyp_Stan)"
-             " values (990001, 'TST/WYP/1', 'Kabel', 'mb', 2.5, 0), (990002, 'TST/WYP/2', 'Farba', 'l', 1.4, 1)"_s);
+             " values (990001, 'TST/WYP/1', 'Kabel', 'mb', 2.5, 0), (990002, 'TST/WYP/2', 'Farba', 'l', 1.4, 1),"
+             " (990003, 'TST/WYP/3', 'Łopata', 'szt', 6, 0)"_s);
     } catch (const DbError &e) {
         QFAIL(qPrintable(e.message()));
     }
@@ -284,6 +288,16 @@ void TestMssqlSheetsEditor::registerListAndDeletion()
     QCOMPARE(scalar(u"select count(*) from cdn.KEVInwArkuszeElem where aie_ainId = %1"_s.arg(sheet)).toInt(), 0);
     QCOMPARE(scalar(u"select count(*) from cdn.KEVInwArkuszePom where aip_ianId = %1"_s.arg(sheet)).toInt(), 0);
     QCOMPARE(scalar(u"select count(*) from cdn.KEVInwArkuszePomElem where aipe_aipId = %1"_s.arg(countSheet)).toInt(), 0);
+}
+
+// Recalculation (through OUTPUT), adding and removing change the open list in place: the rows
+// stay what a reload would read.
+void TestMssqlSheetsEditor::inPlaceChangesMatchReload()
+{
+    const int sheet = createSheet(2);
+    Test::InPlaceCases::inPlaceMatchesReload(mDb, sheet, u"2"_s, {int(EquipHalf), int(EquipLow)}, int(EquipMore),
+                                             u"update cdn.Wyposazenie set wyp_Ilosc = 4 where wyp_wypId = 990002"_s);
+    exec(u"update cdn.Wyposazenie set wyp_Ilosc = 1.4 where wyp_wypId = 990002"_s);
 }
 
 QTEST_MAIN(TestMssqlSheetsEditor)

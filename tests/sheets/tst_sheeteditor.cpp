@@ -4,6 +4,7 @@
 #include "sheets/ui/dodajpozycje.h"
 #include "sheets/ui/items.h"
 #include "sheets/ui/unitarkusz.h"
+#include "support/inplacecases.h"
 #include "support/testdatabase.h"
 #include "widgets/dbgrid.h"
 #include "widgets/messageservice.h"
@@ -72,6 +73,7 @@ private Q_SLOTS:
     void addedElementsTakeNextLp();
     void recalculation_data();
     void recalculation();
+    void inPlaceChangesMatchReload();
     void countedQuantityEditing_data();
     void countedQuantityEditing();
     void readOnlySheetStillExports();
@@ -518,6 +520,19 @@ void TestSheetEditor::readOnlySheetStillExports()
     MessageService::instance().pushFileName(file);
     editor->btnEksportXLS->click();
     QVERIFY(QFileInfo(file).size() > 0);
+}
+
+// Recalculation, adding and removing change the open list in place: the rows stay what a reload
+// would read, also when a card has left the register.
+void TestSheetEditor::inPlaceChangesMatchReload()
+{
+    mDb->exec(u"insert into cdn.KEVInwArkusze(ian_Typ, ian_Rok, ian_numerNr, ian_NumerPelny, ian_Status, ian_DataWyst)"
+              " values (1, 2990, 5, 'AI/5/2990', 1, '2990-01-02')"_s);
+    const int sheet = scalarInt(u"select max(ian_ianId) from cdn.KEVInwArkusze"_s);
+    const QList<int> cards = mDb->ids(u"select srt_srtId from cdn.Trwale where srt_Typ = 11"_s).mid(0, 6);
+    QCOMPARE(cards.size(), 6);
+    Test::InPlaceCases::inPlaceMatchesReload(*mDb, sheet, u"1"_s, cards.mid(0, 5), cards.at(5),
+                                             u"delete from cdn.Trwale where srt_srtId = %1"_s.arg(cards.at(2)));
 }
 
 QTEST_MAIN(TestSheetEditor)

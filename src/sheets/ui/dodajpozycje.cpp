@@ -2,6 +2,7 @@
 
 #include "db/datamodule.h"
 #include "sheets/sheetgenerator.h"
+#include "widgets/busycursor.h"
 #include "widgets/controlfinder.h"
 #include "widgets/messageservice.h"
 
@@ -161,12 +162,35 @@ void TfrmDodajPozycje::RefreshFilters()
     const bool anyKind = kind >= 1 && kind <= 3;
 
     // Everything is read before a control changes: a failed statement leaves the dialog as it was.
-    Tdm &data = dm();
-    const QStringList groups = trwale ? SheetGenerator::groups(data, filters) : QStringList();
-    const QStringList places = anyKind ? SheetGenerator::places(data, filters) : QStringList();
-    const QStringList persons = anyKind ? SheetGenerator::persons(data, filters) : QStringList();
-    const QStringList kinds = SheetGenerator::usedKindsOfInventory(data);
-    const QStringList ways = SheetGenerator::usedWaysOfConducting(data);
+    // Each list is read once per kind and state of the boxes while the dialog is open.
+    const QString key = QStringLiteral("%1/%2%3%4")
+                            .arg(kind)
+                            .arg(int(filters.bezStanowZerowych))
+                            .arg(int(filters.bezKartZbytych))
+                            .arg(int(filters.bezKartZlikwidowanych));
+    auto cached = mListCache.constFind(key);
+    if (cached == mListCache.constEnd() || !mUsedTextsRead) {
+        // On a large register the first reading takes a while.
+        const BusyCursor busy;
+        Tdm &data = dm();
+        if (cached == mListCache.constEnd()) {
+            FilterLists lists;
+            lists.groups = trwale ? SheetGenerator::groups(data, filters) : QStringList();
+            lists.places = anyKind ? SheetGenerator::places(data, filters) : QStringList();
+            lists.persons = anyKind ? SheetGenerator::persons(data, filters) : QStringList();
+            cached = mListCache.insert(key, lists);
+        }
+        if (!mUsedTextsRead) {
+            mUsedKinds = SheetGenerator::usedKindsOfInventory(data);
+            mUsedWays = SheetGenerator::usedWaysOfConducting(data);
+            mUsedTextsRead = true;
+        }
+    }
+    const QStringList &groups = cached->groups;
+    const QStringList &places = cached->places;
+    const QStringList &persons = cached->persons;
+    const QStringList &kinds = mUsedKinds;
+    const QStringList &ways = mUsedWays;
 
     refillFilter(cmbGrupy, groups, group, trwale);
     if (anyKind) {

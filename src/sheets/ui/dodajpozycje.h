@@ -2,6 +2,8 @@
 #include "sheets/generationrequest.h"
 
 #include <QDialog>
+#include <QHash>
+#include <QStringList>
 
 class QCheckBox;
 class QComboBox;
@@ -47,6 +49,13 @@ private:
     void warnAndFocus(const QString &text, const QString &caption, QWidget *control);
 
     QLabel *mGroupLabel;
+
+    struct FilterLists {
+        QStringList groups, places, persons;
+    };
+    QHash<QString, FilterLists> mListCache; // by kind and state of the three boxes
+    QStringList mUsedKinds, mUsedWays;
+    bool mUsedTextsRead = false;
 };
 
 } // namespace Spisarka

@@ -6,6 +6,7 @@
 #include "sheets/sheetgenerator.h"
 #include "sheets/ui/dodajpozycje.h"
 #include "sheets/ui/items.h"
+#include "widgets/busycursor.h"
 #include "widgets/controlfinder.h"
 #include "widgets/dbgrid.h"
 #include "widgets/gridexport.h"
@@ -254,6 +255,7 @@ void TfrmArkusz::PrepareSheet(bool &Cancelled)
         rodzaj = request.rodzajInwentaryzacji;
         sposob = request.sposobPrzeprowadzenia;
         try {
+            const BusyCursor busy;
             const GeneratedSheet sheet = SheetGenerator::generate(dm(), request);
             SheetId = sheet.id;
             number = sheet.number;
@@ -300,7 +302,10 @@ void TfrmArkusz::PrepareSheet(bool &Cancelled)
     mCountEditable = setting && setting->isChecked() && EditMode && !chbBufor->isChecked();
     cxGrid1->setEditable(mCountEditable);
 
-    SheetEditorSql::openElements(dm(), SheetKind, SheetId);
+    {
+        const BusyCursor busy;
+        SheetEditorSql::openElements(dm(), SheetKind, SheetId);
+    }
     AdvGlowButton2->setVisible(!SheetEditorSql::hasCountSheets(dm(), SheetId));
     NumberPending = false;
 }
@@ -371,18 +376,26 @@ void TfrmArkusz::AdvGlowButton3Click()
     messages().guarded(
         [this] {
             TfrmItems picker(this);
-            SheetEditorSql::openPicker(dm(), SheetKind, SheetId);
+            {
+                const BusyCursor busy;
+                SheetEditorSql::openPicker(dm(), SheetKind, SheetId);
+            }
             picker.setWindowTitle(SheetEditorSql::pickerCaption(SheetKind));
             if (messages().execDialog(&picker) != QDialog::Accepted)
                 return;
             const SqlQuery &items = *dm().ADQItems;
             if (items.isEmpty() || items.currentRow() < 0)
                 return;
-            SheetEditorSql::addElement(dm(), SheetId, items.asInteger(QStringLiteral("ID")),
-                                       items.asInteger(QStringLiteral("Ilosc")));
-            dm().ADQElem->refresh();
+            addPickedAsset(items.asInteger(QStringLiteral("ID")), items.asInteger(QStringLiteral("Ilosc")));
         },
         this);
+}
+
+void TfrmArkusz::addPickedAsset(int itemId, int bookQuantity)
+{
+    const int position = SheetEditorSql::addElementToList(dm(), SheetKind, SheetId, itemId, bookQuantity);
+    if (position >= 0)
+        dm().ADQElem->setCurrentRow(position);
 }
 
 void TfrmArkusz::AdvGlowButton2Click()
@@ -395,8 +408,7 @@ void TfrmArkusz::AdvGlowButton2Click()
         return;
     messages().guarded(
         [elementId] {
-            SheetEditorSql::removeElement(dm(), elementId);
-            dm().ADQElem->refresh();
+            SheetEditorSql::removeElementFromList(dm(), elementId);
         },
         this);
 }
@@ -405,12 +417,13 @@ void TfrmArkusz::AdvGlowButton5Click()
 {
     messages().guarded(
         [this] {
-            SheetEditorSql::recalculate(dm(), SheetKind, SheetId);
-            dm().ADQElem->refresh();
+            const BusyCursor busy;
+            SheetEditorSql::recalculateList(dm(), SheetKind, SheetId);
         },
         this);
 }
 
 void TfrmArkusz::btnEksportXLSClick() { ExportGridToXls(cxGrid1, this); }
+
 
 } // namespace Spisarka

@@ -56,6 +56,9 @@ public:
     void AdvGlowButton2Click(); // remove the highlighted element
     void AdvGlowButton5Click(); // recalculate book quantities
     void btnEksportXLSClick();
+    // The second half of "add an element", once the picker returned an asset: stores the element
+    // and puts its row into the list. Throws DbError.
+    void addPickedAsset(int itemId, int bookQuantity);
 
     // Whether "Ilość wg spisu" can be typed in (decided once by PrepareSheet).
     bool countedQuantityEditable() const { return mCountEditable; }
