@@ -148,61 +148,88 @@ qint64 heapInUse()
 
 } // namespace
 
-BENCH_FIGURES(register_1m)
+// The cached register copied to the scratch folder; its sheet's id, or 0 on failure.
+int prepareRegister(const Bench::Context &ctx, Tdm &data, QString *file)
 {
     QString error;
     const QString cached = cachedRegister(&error);
     if (cached.isEmpty()) {
         std::fprintf(stderr, "register_1m: %s\n", qPrintable(error));
-        return;
+        return 0;
     }
-    const QString file = QDir(ctx.scratchDir).filePath(QStringLiteral("register1m.sqlite"));
-    if (!QFile::copy(cached, file)) {
+    *file = QDir(ctx.scratchDir).filePath(QStringLiteral("register1m.sqlite"));
+    if (!QFile::copy(cached, *file)) {
         std::fprintf(stderr, "register_1m: cannot copy %s\n", qPrintable(cached));
-        return;
+        return 0;
     }
-    MessageService::instance().setScripted(true);
-    Tdm data;
-    int sheetId = 0;
     try {
-        data.connectWith({QStringLiteral("Database=") + file, QStringLiteral("DriverID=SQLite")});
+        data.connectWith({QStringLiteral("Database=") + *file, QStringLiteral("DriverID=SQLite")});
         SheetList::load(data, 0);
         data.ADQArkusze->first();
-        sheetId = data.ADQArkusze->asInteger(QStringLiteral("ian_ianId"));
+        return data.ADQArkusze->asInteger(QStringLiteral("ian_ianId"));
     } catch (const DbError &e) {
         std::fprintf(stderr, "register_1m: %s\n", qPrintable(e.message()));
+        return 0;
+    }
+}
+
+// Loading the rows into the shared query object, against reading them through the C interface;
+// each the best of three, one after the other, so that both see the same machine.
+BENCH_FIGURES(register_1m_load)
+{
+    Tdm data;
+    QString file;
+    const int sheetId = prepareRegister(ctx, data, &file);
+    if (sheetId == 0)
+        return;
+    const QString kind = QStringLiteral("1");
+    CDatabase c(file);
+    const QString listSql = SheetEditorSql::elementListSql(kind, sheetId);
+    c.readAll(listSql); // warms the file cache for both
+    double loadLimit = 1e9, load = 1e9;
+    qint64 limitRows = 0;
+    double bytesPerRow = 0, bytesAfterRefresh = 0, textBytes = 0;
+    for (int run = 0; run < 3; ++run) {
+        loadLimit = std::min(loadLimit, Bench::timeIt([&] { limitRows = c.readAll(listSql); }));
+        data.ADQElem->close();
+        const qint64 heapBefore = heapInUse();
+        load = std::min(load, Bench::timeIt([&] { SheetEditorSql::openElements(data, kind, sheetId); }));
+        const qint64 heapLoaded = heapInUse();
+        textBytes = double(data.ADQElem->store().textBytes());
+        data.ADQElem->refresh();
+        const qint64 heapRefreshed = heapInUse();
+        const int rows = data.ADQElem->recordCount();
+        if (rows != limitRows || rows == 0) {
+            std::fprintf(stderr, "register_1m: %d rows loaded, %lld read through C\n", rows, limitRows);
+            return;
+        }
+        bytesPerRow = (heapLoaded - heapBefore - textBytes) / rows;
+        bytesAfterRefresh = (heapRefreshed - heapBefore - textBytes) / rows;
+        textBytes /= rows;
+    }
+    ctx.report(QStringLiteral("sheet_load_800k"), load, QStringLiteral("s"));
+    ctx.report(QStringLiteral("sheet_load_800k_limit"), loadLimit, QStringLiteral("s"));
+    ctx.report(QStringLiteral("sheet_load_800k_ratio"), load / loadLimit, QStringLiteral("x"));
+    ctx.report(QStringLiteral("sheet_rows_bytes_per_row"), bytesPerRow, QStringLiteral("B (above the text)"));
+    ctx.report(QStringLiteral("sheet_rows_text_bytes_per_row"), textBytes, QStringLiteral("B"));
+    ctx.report(QStringLiteral("sheet_rows_bytes_per_row_after_refresh"), bytesAfterRefresh,
+               QStringLiteral("B (above the text)"));
+}
+
+BENCH_FIGURES(register_1m_editor)
+{
+    MessageService::instance().setScripted(true);
+    Tdm data;
+    QString file;
+    const int sheetId = prepareRegister(ctx, data, &file);
+    if (sheetId == 0) {
         MessageService::instance().setScripted(false);
         return;
     }
     const QString kind = QStringLiteral("1");
     CDatabase c(file);
 
-    // Loading the rows into the shared query object, against reading them through the C interface.
-    const QString listSql = SheetEditorSql::elementListSql(kind, sheetId);
-    c.readAll(listSql); // warms the file cache for both
-    qint64 limitRows = 0;
-    const double loadLimit = Bench::timeIt([&] { limitRows = c.readAll(listSql); });
-    const qint64 heapBefore = heapInUse();
-    const double load = Bench::timeIt([&] { SheetEditorSql::openElements(data, kind, sheetId); });
-    const qint64 heapLoaded = heapInUse();
-    const int rows = data.ADQElem->recordCount();
-    const double textBytes = double(data.ADQElem->store().textBytes());
-    data.ADQElem->refresh();
-    const qint64 heapRefreshed = heapInUse();
-    if (rows != limitRows || rows == 0) {
-        std::fprintf(stderr, "register_1m: %d rows loaded, %lld read through C\n", rows, limitRows);
-        MessageService::instance().setScripted(false);
-        return;
-    }
-    ctx.report(QStringLiteral("sheet_load_800k"), load, QStringLiteral("s"));
-    ctx.report(QStringLiteral("sheet_load_800k_limit"), loadLimit, QStringLiteral("s"));
-    ctx.report(QStringLiteral("sheet_load_800k_ratio"), load / loadLimit, QStringLiteral("x"));
-    ctx.report(QStringLiteral("sheet_rows_bytes_per_row"), (heapLoaded - heapBefore - textBytes) / rows,
-               QStringLiteral("B (above the text)"));
-    ctx.report(QStringLiteral("sheet_rows_text_bytes_per_row"), textBytes / rows, QStringLiteral("B"));
-    ctx.report(QStringLiteral("sheet_rows_bytes_per_row_after_refresh"),
-               (heapRefreshed - heapBefore - textBytes) / rows, QStringLiteral("B (above the text)"));
-    data.ADQElem->close();
+    const int rows = int(c.readAll(SheetEditorSql::elementListSql(kind, sheetId)));
 
     std::unique_ptr<TfrmArkusz> editor;
     bool cancelled = true;
@@ -250,6 +277,8 @@ BENCH_FIGURES(register_1m)
     // Recalculation: some cards leave the register, so that book quantities change.
     c.exec(QStringLiteral("delete from cdn.Trwale where srt_Typ = 11 and srt_srtId % 800 = 7"));
     const double updateAlone = c.timedAndUndone({SheetEditorSql::recalculationSql(kind, sheetId)});
+    const double changedRowsStatement =
+        c.timedAndUndone({SheetEditorSql::changedRowsRecalculationSql(data.dialect(), kind, sheetId)});
     const double recalc = Bench::timeIt([&] {
         editor->AdvGlowButton5Click();
         QApplication::processEvents();
@@ -257,9 +286,12 @@ BENCH_FIGURES(register_1m)
     ctx.report(QStringLiteral("sheet_recalc_800k"), recalc, QStringLiteral("s"));
     ctx.report(QStringLiteral("sheet_recalc_800k_update"), updateAlone, QStringLiteral("s"));
     ctx.report(QStringLiteral("sheet_recalc_800k_ratio"), recalc / updateAlone, QStringLiteral("x"));
+    ctx.report(QStringLiteral("sheet_recalc_800k_changed_rows_statement"), changedRowsStatement, QStringLiteral("s"));
+    const int listed = data.ADQElem->recordCount();
+    ctx.report(QStringLiteral("sheet_recalc_800k_rows_left"), rows - listed, QStringLiteral("rows (cards gone)"));
 
     // Removing one element (confirmed), then adding its asset back.
-    data.ADQElem->setCurrentRow(rows / 2);
+    data.ADQElem->setCurrentRow(listed / 2);
     const int elementId = data.ADQElem->asInteger(QStringLiteral("aie_aieId"));
     const int lp = data.ADQElem->asInteger(QStringLiteral("aie_Lp"));
     c.exec(QStringLiteral("select 1"));
@@ -280,21 +312,21 @@ BENCH_FIGURES(register_1m)
         editor->AdvGlowButton2Click();
         QApplication::processEvents();
     });
-    const bool removed = data.ADQElem->recordCount() == rows - 1;
+    const bool removed = data.ADQElem->recordCount() == listed - 1;
     const double addStatement = c.timedAndUndone(
         {QStringLiteral("select coalesce(max(aie_Lp), 0) + 1 from cdn.KEVInwArkuszeElem where aie_ainId = %1").arg(sheetId),
          QStringLiteral("insert into cdn.KEVInwArkuszeElem(aie_ainId, aie_Lp, aie_itemId, aie_IloscWgSpisu,"
                         " aie_IloscBiezaca, aie_Roznica) values (%1, %2, %3, 0, 1, -1)")
              .arg(sheetId)
-             .arg(rows + 1)
+             .arg(rows + 2)
              .arg(itemId)});
     const double add = Bench::timeIt([&] {
         editor->addPickedAsset(int(itemId), 1);
         QApplication::processEvents();
     });
-    const bool added = data.ADQElem->recordCount() == rows;
+    const bool added = data.ADQElem->recordCount() == listed;
     Q_UNUSED(lp);
-    if (!removed || !added || !MessageService::instance().shown().isEmpty() && MessageService::instance().shown().size() > 1)
+    if (!removed || !added || MessageService::instance().shown().size() > 1)
         std::fprintf(stderr, "register_1m: remove/add did not behave (%d rows)\n", data.ADQElem->recordCount());
     ctx.report(QStringLiteral("element_remove_800k"), remove, QStringLiteral("s"));
     ctx.report(QStringLiteral("element_remove_800k_statement"), removeStatement, QStringLiteral("s"));

@@ -9,6 +9,34 @@
 
 namespace Spisarka {
 
+namespace {
+
+// Case folding one character at a time, straight into a block: the filter folds a whole column
+// with no text allocated per row. Texts and filter texts are folded by this one rule.
+void appendFolded(PodBuffer<char16_t> &out, QStringView text)
+{
+    char16_t *to = out.extend(text.size());
+    const char16_t *from = text.utf16();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = from[i];
+        if (u < 0x80)
+            to[i] = (u >= u'A' && u <= u'Z') ? char16_t(u + 32) : u;
+        else if (QChar::isSurrogate(u))
+            to[i] = u; // outside the basic plane: kept as it is
+        else
+            to[i] = char16_t(QChar::toCaseFolded(char32_t(u)));
+    }
+}
+
+QString foldedText(const QString &text)
+{
+    PodBuffer<char16_t> buffer;
+    appendFolded(buffer, text);
+    return QString(reinterpret_cast<const QChar *>(buffer.data()), buffer.size());
+}
+
+} // namespace
+
 Dataset::Dataset(QObject *parent) : QObject(parent) {}
 
 Dataset::~Dataset() = default;
@@ -200,17 +228,15 @@ QString Dataset::displayText(int row, int column) const
 void Dataset::refold(int sourceRow, int column)
 {
     FoldedColumn &f = *mFolded[column];
-    QString text;
-    if (mStore.kind(column) == RowStore::Kind::Text)
-        text = mStore.isNull(sourceRow, column) ? QString() : mStore.text(sourceRow, column).toString();
-    else
-        text = displayText(mStore.value(sourceRow, column));
-    text = text.toCaseFolded();
     const qsizetype start = f.chars.size();
-    if (!text.isEmpty())
-        std::memcpy(f.chars.extend(text.size()), text.utf16(), sizeof(char16_t) * text.size());
+    if (mStore.kind(column) == RowStore::Kind::Text) {
+        if (!mStore.isNull(sourceRow, column))
+            appendFolded(f.chars, mStore.text(sourceRow, column));
+    } else {
+        appendFolded(f.chars, displayText(mStore.value(sourceRow, column)));
+    }
     f.start[sourceRow] = quint32(start);
-    f.length[sourceRow] = quint32(text.size());
+    f.length[sourceRow] = quint32(f.chars.size() - start);
 }
 
 const Dataset::FoldedColumn &Dataset::folded(int column) const
@@ -222,33 +248,8 @@ const Dataset::FoldedColumn &Dataset::folded(int column) const
         f->length.resize(rows);
         mFolded[column] = std::move(f);
         auto *self = const_cast<Dataset *>(this);
-        if (mStore.kind(column) == RowStore::Kind::Text) {
-            // Folding a text only changes its letters: fold into the block directly.
-            FoldedColumn &fc = *mFolded[column];
-            for (int r = 0; r < rows; ++r) {
-                const QStringView t = mStore.isNull(r, column) ? QStringView() : mStore.text(r, column);
-                bool plain = true;
-                for (QChar ch : t) {
-                    const char16_t u = ch.unicode();
-                    if (u >= 0x80 || (u >= u'A' && u <= u'Z')) {
-                        plain = false;
-                        break;
-                    }
-                }
-                if (!plain) {
-                    self->refold(r, column);
-                    continue;
-                }
-                const qsizetype start = fc.chars.size();
-                if (!t.isEmpty())
-                    std::memcpy(fc.chars.extend(t.size()), t.utf16(), sizeof(char16_t) * t.size());
-                fc.start[r] = quint32(start);
-                fc.length[r] = quint32(t.size());
-            }
-        } else {
-            for (int r = 0; r < rows; ++r)
-                self->refold(r, column);
-        }
+        for (int r = 0; r < rows; ++r)
+            self->refold(r, column);
         mFolded[column]->chars.squeeze();
     }
     return *mFolded[column];
@@ -416,12 +417,11 @@ void Dataset::setColumnFilters(const QMap<int, QString> &filters)
     // the view: then only the rows shown now are searched, and their order stays.
     bool narrowing = !mFilters.isEmpty();
     for (auto it = mFilters.begin(); it != mFilters.end() && narrowing; ++it)
-        narrowing = cleaned.contains(it.key())
-                    && cleaned.value(it.key()).toCaseFolded().contains(it.value().toCaseFolded());
+        narrowing = cleaned.contains(it.key()) && foldedText(cleaned.value(it.key())).contains(foldedText(it.value()));
     mFilters = cleaned;
     mNeedles.clear();
     for (auto it = mFilters.begin(); it != mFilters.end(); ++it)
-        mNeedles.emplace_back(it.key(), it.value().toCaseFolded());
+        mNeedles.emplace_back(it.key(), foldedText(it.value()));
     if (!narrowing) {
         rebuildView(currentSourceRow());
         return;
@@ -568,6 +568,72 @@ bool Dataset::removeRow(const QString &keyField, const QVariant &key)
     return true;
 }
 
+int Dataset::removeRows(const QString &keyField, const QList<qint64> &keys)
+{
+    const int column = fieldIndex(keyField);
+    std::vector<bool> removed(size_t(mStore.rowCount()), false);
+    int count = 0;
+    int last = -1;
+    for (qint64 key : keys) {
+        const int source = findSourceRow(column, QVariant(qlonglong(key)));
+        if (source >= 0 && !removed[source]) {
+            removed[source] = true;
+            ++count;
+            last = source;
+        }
+    }
+    if (count == 0)
+        return 0;
+    if (count == 1)
+        return removeRow(keyField, mStore.value(last, column)) ? 1 : 0;
+    const int rows = mStore.rowCount();
+    std::vector<int> newIndex(rows, -1);
+    int next = 0;
+    for (int r = 0; r < rows; ++r)
+        if (!removed[r])
+            newIndex[r] = next++;
+    // The selection stays at its place in the view, as with one row removed.
+    int position = mCurrent;
+    const int currentSource = currentSourceRow();
+    if (currentSource >= 0 && !removed[currentSource]) {
+        position = -1;
+    } else if (position >= 0) {
+        for (int p = 0; p < mCurrent; ++p)
+            if (removed[mView[p]])
+                --position;
+    }
+    Q_EMIT aboutToReset();
+    mStore.removeRows(removed);
+    for (int c = 0; c < mStore.columnCount(); ++c) {
+        const auto compact = [&](PodBuffer<quint32> &values) {
+            for (int r = 0; r < rows; ++r)
+                if (newIndex[r] >= 0)
+                    values[newIndex[r]] = values[r];
+            values.truncate(next);
+        };
+        if (mFolded[c]) {
+            compact(mFolded[c]->start);
+            compact(mFolded[c]->length);
+        }
+        if (mRanks[c])
+            compact(*mRanks[c]);
+    }
+    std::vector<int> view;
+    view.reserve(mView.size());
+    for (int source : mView)
+        if (newIndex[source] >= 0)
+            view.push_back(newIndex[source]);
+    mView = std::move(view);
+    if (position < 0)
+        mCurrent = currentSource >= 0 ? viewPosition(newIndex[currentSource]) : -1;
+    else
+        mCurrent = mView.empty() ? -1 : std::min(position, int(mView.size()) - 1);
+    mEof = mView.empty();
+    Q_EMIT reset();
+    Q_EMIT currentRowChanged(mCurrent);
+    return count;
+}
+
 int Dataset::updateRows(const QString &keyField, const Dataset &changes)
 {
     const int key = fieldIndex(keyField);
@@ -688,7 +754,7 @@ void Dataset::finishSetData()
     mFilters = kept;
     mNeedles.clear();
     for (auto it = mFilters.begin(); it != mFilters.end(); ++it)
-        mNeedles.emplace_back(it.key(), it.value().toCaseFolded());
+        mNeedles.emplace_back(it.key(), foldedText(it.value()));
     if (mSortColumn >= mFields.size())
         mSortColumn = -1;
     mCurrent = -1;

@@ -73,6 +73,9 @@ public:
     int insertRow(const QStringList &fields, const std::vector<QVariant> &values);
     // Removes the row whose key field holds the value; false when there is none.
     bool removeRow(const QString &keyField, const QVariant &key);
+    // Removes the rows with these keys at once (one reset of the views when more than one goes);
+    // returns how many there were.
+    int removeRows(const QString &keyField, const QList<qint64> &keys);
     // Copies the rows of `changes` (key field plus changed fields) onto the rows with the same
     // key; rows that are not here are skipped. Returns the number of rows changed.
     int updateRows(const QString &keyField, const Dataset &changes);

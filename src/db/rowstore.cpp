@@ -158,6 +158,50 @@ void RowStore::removeRow(int row)
         c.nulls.truncate((mRows + 63) / 64);
 }
 
+void RowStore::removeRows(const std::vector<bool> &removed)
+{
+    int kept = 0;
+    for (int r = 0; r < mRows; ++r)
+        kept += removed[r] ? 0 : 1;
+    for (Column &c : mColumns) {
+        PodBuffer<quint64> nulls;
+        nulls.resize((kept + 63) / 64, 0);
+        int to = 0;
+        for (int r = 0; r < mRows; ++r) {
+            if (removed[r])
+                continue;
+            if ((c.nulls[r >> 6] >> (r & 63)) & 1)
+                nulls[to >> 6] |= quint64(1) << (to & 63);
+            switch (c.kind) {
+            case Kind::Integer:
+            case Kind::Real:
+            case Kind::Date:
+            case Kind::DateTime:
+                c.numbers[to] = c.numbers[r];
+                break;
+            case Kind::Text:
+                c.textStart[to] = c.textStart[r];
+                c.textLength[to] = c.textLength[r];
+                break;
+            case Kind::Variant:
+                if (to != r)
+                    c.variants[to] = std::move(c.variants[r]);
+                break;
+            case Kind::Empty:
+                break;
+            }
+            ++to;
+        }
+        c.nulls = std::move(nulls);
+        c.numbers.truncate(c.numbers.empty() ? 0 : kept);
+        c.textStart.truncate(c.textStart.empty() ? 0 : kept);
+        c.textLength.truncate(c.textLength.empty() ? 0 : kept);
+        if (!c.variants.empty())
+            c.variants.resize(kept);
+    }
+    mRows = kept;
+}
+
 void RowStore::squeeze()
 {
     for (Column &c : mColumns) {

@@ -146,6 +146,8 @@ public:
     // Appends a row of nulls; its cells are then set one by one.
     int appendRow();
     void removeRow(int row);
+    // Removes the rows whose flag is set (one flag a row), in one pass.
+    void removeRows(const std::vector<bool> &removed);
     // Gives back the room kept for growth (after loading).
     void squeeze();
 

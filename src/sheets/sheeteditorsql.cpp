@@ -268,6 +268,7 @@ int SheetEditorSql::recalculateList(Tdm &data, const QString &kind, int sheetId)
     const int changed = list.updateRows(key, changes);
     changes.close();
     constexpr int Chunk = 500;
+    QList<qint64> gone;
     for (qsizetype from = 0; from < recheck.size(); from += Chunk) {
         QStringList ids;
         for (qsizetype i = from; i < std::min(recheck.size(), from + Chunk); ++i)
@@ -290,8 +291,9 @@ int SheetEditorSql::recalculateList(Tdm &data, const QString &kind, int sheetId)
         rows.close();
         for (qsizetype i = from; i < std::min(recheck.size(), from + Chunk); ++i)
             if (!listed.contains(recheck.at(i)))
-                list.removeRow(key, recheck.at(i));
+                gone.append(recheck.at(i));
     }
+    list.removeRows(key, gone);
     return changed;
 }
 

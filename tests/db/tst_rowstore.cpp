@@ -24,6 +24,7 @@ private Q_SLOTS:
     void insertedRowTakesItsPlace_data();
     void insertedRowTakesItsPlace();
     void removedRowLeavesSelectionInPlace();
+    void removingManyRowsAtOnce();
     void updateByKeyChangesOnlyThoseRows();
     void sortIsStableAndPolish();
     void narrowingFilterGivesWhatAFullFilterGives();
@@ -214,6 +215,34 @@ void TestRowStore::removedRowLeavesSelectionInPlace()
     QVERIFY(ds.removeRow(u"id"_s, 10));
     QCOMPARE(ds.currentRow(), -1);
     QVERIFY(ds.isEmpty());
+}
+
+void TestRowStore::removingManyRowsAtOnce()
+{
+    const QStringList fields = {u"id"_s, u"nazwa"_s};
+    std::vector<std::vector<QVariant>> rows;
+    for (int i = 0; i < 100; ++i)
+        rows.push_back({i, QStringLiteral("poz %1").arg(i % 7)});
+    Dataset ds;
+    ds.setData(fields, rows);
+    ds.sortBy(1, Qt::DescendingOrder);
+    ds.setColumnFilter(1, u"poz"_s);
+    ds.setCurrentRow(10);
+    const int removedCurrent = ds.value(u"id"_s).toInt();
+    const QList<qint64> keys = {3, 64, qint64(removedCurrent), 99, 1000};
+    const QVariant following = ds.cell(11, 0);
+    QCOMPARE(ds.removeRows(u"id"_s, keys), 4);
+
+    std::vector<std::vector<QVariant>> left;
+    for (const auto &row : rows)
+        if (!keys.contains(row[0].toInt()))
+            left.push_back(row);
+    Dataset reloaded;
+    reloaded.setData(fields, left);
+    reloaded.sortBy(1, Qt::DescendingOrder);
+    QCOMPARE(viewColumn(ds, 0), viewColumn(reloaded, 0));
+    QCOMPARE(ds.value(u"id"_s), following);
+    QCOMPARE(ds.cell(0, 1).toString(), u"poz 6"_s);
 }
 
 void TestRowStore::updateByKeyChangesOnlyThoseRows()
