@@ -109,10 +109,11 @@ bool CupsServer::start()
     const QString filesConf = dir.filePath(QStringLiteral("conf/cups-files.conf"));
     const bool written =
         writeFile(cupsdConf, QStringLiteral("LogLevel warn\nListen %1\nBrowsing No\nWebInterface No\n"
-                                            "DefaultAuthType None\nJobPrivateAccess all\nJobPrivateValues none\n"
+                                            "DefaultAuthType None\n"
                                             "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-                                            "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n"
-                                            "</Policy>\n")
+                                            "<Policy default>\n  JobPrivateAccess all\n  JobPrivateValues none\n"
+                                            "  SubscriptionPrivateAccess all\n  SubscriptionPrivateValues none\n"
+                                            "  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n")
                                  .arg(mSocket))
         && writeFile(filesConf, QStringLiteral("SystemGroup root\nServerRoot %1\nRequestRoot %2\nTempDir %3\n"
                                                "CacheDir %4\nStateDir %5\nAccessLog %6/access_log\n"
@@ -138,9 +139,12 @@ bool CupsServer::start()
     QDeadlineTimer deadline(10000);
     while (!QFileInfo::exists(mSocket) && mDaemon.state() == QProcess::Running && !deadline.hasExpired())
         QThread::msleep(20);
-    if (!QFileInfo::exists(mSocket))
+    if (!QFileInfo::exists(mSocket)) {
+        QFile log(dir.filePath(QStringLiteral("log/error_log")));
+        log.open(QIODevice::ReadOnly);
         return fail(QStringLiteral("cupsd did not open its socket: ")
-                    + QString::fromLocal8Bit(mDaemon.readAll()).trimmed());
+                    + QString::fromLocal8Bit(mDaemon.readAll() + log.readAll()).trimmed());
+    }
 
     const QString uri = QStringLiteral("cups-pdf:/") + mQueue;
     if (!runTool(QStringLiteral("/usr/sbin/lpadmin"),
