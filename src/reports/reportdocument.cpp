@@ -32,8 +32,7 @@ bool ReportDocument::paintAll(QPagedPaintDevice &device, QPainter &painter, cons
         if (i > 0)
             device.newPage();
         painter.save();
-        painter.scale(scale, scale);
-        paintPage(i, painter);
+        paintPage(i, painter, scale);
         painter.restore();
     }
 }

@@ -15,7 +15,8 @@ using PageProgress = std::function<bool(int page, int pages)>;
 
 // A report run by the engine: its pages, laid out on demand. A preview shows the first pages at
 // once and asks for more while the user looks; printing and exporting lay out all of them.
-// Page content is painted in points (1/72 inch) with the origin at the paper's top-left corner.
+// A page is painted with the paper's top-left corner at the painter's origin, `scale` device units
+// per point (1/72 inch); the paper itself is not filled.
 // Failures (data that cannot be read while laying out, an unwritable file) throw DbError.
 class ReportDocument
 {
@@ -28,7 +29,7 @@ public:
     virtual bool isComplete() const = 0;
     // Lays out at least one more page unless complete; meant to take a short while only.
     virtual void layoutMore() = 0;
-    virtual void paintPage(int index, QPainter &painter) const = 0;
+    virtual void paintPage(int index, QPainter &painter, qreal scale) const = 0;
 
     void layoutAll(const PageProgress &progress = {});
 

@@ -31,8 +31,9 @@ public:
         if (mLaidOut < mPages)
             ++mLaidOut;
     }
-    void paintPage(int index, QPainter &painter) const override
+    void paintPage(int index, QPainter &painter, qreal scale) const override
     {
+        painter.scale(scale, scale);
         painter.setPen(Qt::black);
         painter.drawRect(QRectF(30, 30, 535, 782));
         painter.drawText(QPointF(50, 60), QStringLiteral("%1, strona %2 z %3").arg(mTitle).arg(index + 1).arg(mPages));

@@ -49,8 +49,7 @@ void PreviewPage::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setClipRect(sheet);
     painter.translate(sheet.topLeft());
-    painter.scale(pixelsPerPoint(), pixelsPerPoint());
-    mDocument->paintPage(mIndex, painter);
+    mDocument->paintPage(mIndex, painter, pixelsPerPoint());
 }
 
 } // namespace Spisarka
