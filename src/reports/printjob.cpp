@@ -1,6 +1,7 @@
 #include "printjob.h"
 
 #include "common/dberror.h"
+#include "reportengine.h"
 #include "reportsource.h"
 
 #include <QDir>
@@ -105,7 +106,7 @@ QString PrintJob::pdfDirText(const QString &programDir)
     return dir + QStringLiteral("PDF");
 }
 
-int PrintJob::daysSince1800(const QDate &date) { return int(QDate(1800, 12, 28).daysTo(date)); }
+int PrintJob::daysSince1800(const QDate &date) { return ReportEngine::dayNumber(date); }
 
 ReportRequest PrintJob::printRequest(PrintCommand command, const QString &templatePath, const ReportTexts &texts,
                                      const PrintRecord &record, bool showAll, const QDate &today)

@@ -37,8 +37,16 @@ bool ReportDocument::paintAll(QPagedPaintDevice &device, QPainter &painter, cons
     }
 }
 
+void ReportDocument::layoutFirstPage()
+{
+    // The paper is known once the first page stands.
+    while (pageCount() == 0 && !isComplete())
+        layoutMore();
+}
+
 bool ReportDocument::exportPdf(const QString &path, const PageProgress &progress)
 {
+    layoutFirstPage();
     bool finished = false;
     {
         QPdfWriter writer(path);
@@ -64,6 +72,7 @@ bool ReportDocument::print(QPrinter &printer, const PageProgress &progress)
     if (printer.outputFormat() == QPrinter::NativeFormat ? printer.printerName().isEmpty()
                                                          : printer.outputFileName().isEmpty())
         throw DbError(QStringLiteral("Nie znaleziono drukarki, na której można wydrukować dokument."));
+    layoutFirstPage();
     printer.setFullPage(true);
     printer.setPageLayout(pageLayout());
     printer.setPrintRange(QPrinter::AllPages);

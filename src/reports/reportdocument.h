@@ -39,6 +39,7 @@ public:
     virtual bool print(QPrinter &printer, const PageProgress &progress = {});
 
 protected:
+    void layoutFirstPage();
     bool paintAll(QPagedPaintDevice &device, QPainter &painter, const PageProgress &progress);
 };
 

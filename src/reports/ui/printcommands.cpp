@@ -5,7 +5,7 @@
 #include "common/appoptions.h"
 #include "common/dberror.h"
 #include "db/datamodule.h"
-#include "reports/reportsource.h"
+#include "reports/enginereportsource.h"
 #include "reports/ui/outputprogress.h"
 #include "reports/ui/previewwidget.h"
 #include "widgets/messageservice.h"
@@ -60,7 +60,11 @@ bool isSheetCommand(PrintCommand command) { return command != PrintCommand::Coun
 } // namespace
 
 PrintCommands::PrintCommands(TTMSForm2 *mainWindow, PreviewWidget *viewer)
-    : QObject(mainWindow), mMain(mainWindow), mViewer(viewer), mClock([] { return QDateTime::currentDateTime(); })
+    : QObject(mainWindow)
+    , mMain(mainWindow)
+    , mViewer(viewer)
+    , mSource(std::make_shared<EngineReportSource>())
+    , mClock([] { return QDateTime::currentDateTime(); })
 {
     theCommands = this;
 }
