@@ -3,6 +3,7 @@
 #include "reporterror.h"
 #include "reporttemplate.h"
 #include "db/dbconnection.h"
+#include "db/rowreader.h"
 
 #include <QDir>
 #include <QSqlError>
@@ -50,11 +51,12 @@ std::shared_ptr<ReportRows> ReportData::run(DbConnection &connection, const Repo
         rows->fields.append(record.fieldName(i));
         rows->columnIndex.insert(record.fieldName(i).toLower(), i);
     }
-    while (q.next()) {
-        std::vector<QVariant> row(static_cast<size_t>(columns));
-        for (int i = 0; i < columns; ++i)
-            row[size_t(i)] = q.value(i);
-        rows->rows.push_back(std::move(row));
+    try {
+        RowReader reader(q);
+        while (q.next())
+            rows->rows.push_back(reader.readRow());
+    } catch (const DbError &e) {
+        throw failed(e.message());
     }
     if (q.lastError().isValid())
         throw failed(DbError::textOf(q.lastError(), QStringLiteral("Odczyt wierszy nie powiódł się.")));
