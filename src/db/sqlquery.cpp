@@ -2,6 +2,7 @@
 
 #include "common/dberror.h"
 #include "dbconnection.h"
+#include "rowreader.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -152,12 +153,9 @@ void SqlQuery::runStatement(const QString &statement, bool readRows)
     for (int i = 0; i < rec.count(); ++i)
         fields.append(rec.fieldName(i));
     std::vector<std::vector<QVariant>> rows;
-    while (q.next()) {
-        std::vector<QVariant> row(fields.size());
-        for (int i = 0; i < fields.size(); ++i)
-            row[i] = q.value(i);
-        rows.push_back(std::move(row));
-    }
+    RowReader reader(q);
+    while (q.next())
+        rows.push_back(reader.readRow());
     if (q.lastError().isValid())
         throw DbError(errorText(q.lastError()));
     if (mConnection->engine() == SqlDialect::Engine::SQLite)
