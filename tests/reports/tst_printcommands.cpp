@@ -1,4 +1,6 @@
 #include "app/ui/mainwindow.h"
+#include "app/userrights.h"
+#include "counts/ui/arkpom.h"
 #include "common/appoptions.h"
 #include "common/settingsstore.h"
 #include "db/datamodule.h"
@@ -116,10 +118,6 @@ void TestPrintCommands::initTestCase()
     QCOMPARE(w.state(), TTMSForm2::State::Sheets);
     QCOMPARE(dm().ADQArkusze->recordCount(), 1);
 
-    SqlQuery &countSheets = *dm().ADQPomocnicze;
-    countSheets.setSql(QStringLiteral("select aip_aipid, aip_ianId, aip_numer from cdn.KEVInwArkuszePom"));
-    countSheets.open();
-
     const QString dir = mDb->dir() + QLatin1Char('/');
     child<QLineEdit>(w, QStringLiteral("AdvEdit1"))->setText(dir + QStringLiteral("podkladka.rpt"));
     child<QLineEdit>(w, QStringLiteral("AdvEdit3"))->setText(dir + QStringLiteral("arkusz.rpt"));
@@ -220,9 +218,15 @@ void TestPrintCommands::commands()
     if (!answer.isEmpty())
         messages().pushText(answer);
 
-    if (button == QLatin1String("btnDrukujAkrPom"))
-        w.printCommands()->btnDrukujAkrPomClick();
-    else
+    if (button == QLatin1String("btnDrukujAkrPom")) {
+        // "Drukuj" of the count sheet register opened on the sheet, its one count sheet focused.
+        UserRights rights;
+        rights.user_APPodglad = rights.user_APEdycja = true;
+        TFrmArkPom countSheets(&rights, &w);
+        countSheets.PrepareList(mSheetId, true);
+        QCOMPARE(dm().ADQPomocnicze->recordCount(), 1);
+        countSheets.btnDrukujAkrPom->click();
+    } else
         child<QAbstractButton>(w, button)->click();
 
     QCOMPARE(shownOfKind(MessageService::Kind::Item).size(), answer.isEmpty() ? 0 : 1);
