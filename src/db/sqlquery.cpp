@@ -2,6 +2,7 @@
 
 #include "common/dberror.h"
 #include "dbconnection.h"
+#include "rowreader.h"
 
 #include <QDateTime>
 #include <QSqlDriver>
@@ -145,6 +146,7 @@ QString SqlQuery::keyField() const
 void SqlQuery::runStatement(const QString &statement, bool readRows)
 {
     mConnection->ensureConnected();
+    mConnection->countStatement();
     const QStringList names = placeholders(statement);
     if (readRows && names.isEmpty() && mConnection->engine() == SqlDialect::Engine::SQLite) {
         QStringList fields;
@@ -191,12 +193,15 @@ void SqlQuery::runStatement(const QString &statement, bool readRows)
     QStringList fields;
     for (int i = 0; i < rec.count(); ++i)
         fields.append(rec.fieldName(i));
+    // How a value is fetched is the reader's business; the store only keeps it.
     RowStore store;
     store.reset(int(fields.size()));
+    RowReader reader(q);
     while (q.next()) {
+        const std::vector<QVariant> values = reader.readRow();
         const int row = store.appendRow();
-        for (int i = 0; i < fields.size(); ++i)
-            store.setValue(row, i, q.value(i));
+        for (int i = 0; i < fields.size() && i < int(values.size()); ++i)
+            store.setValue(row, i, values[i]);
     }
     if (q.lastError().isValid())
         throw DbError(errorText(q.lastError()));
