@@ -247,9 +247,22 @@ const Dataset::FoldedColumn &Dataset::folded(int column) const
         f->start.resize(rows);
         f->length.resize(rows);
         mFolded[column] = std::move(f);
-        auto *self = const_cast<Dataset *>(this);
-        for (int r = 0; r < rows; ++r)
-            self->refold(r, column);
+        if (mStore.kind(column) == RowStore::Kind::Text) {
+            // One pass over the column's texts into a block of the right size.
+            FoldedColumn &fc = *mFolded[column];
+            fc.chars.reserve(mStore.textBlockSize(column));
+            for (int r = 0; r < rows; ++r) {
+                const qsizetype start = fc.chars.size();
+                if (!mStore.isNull(r, column))
+                    appendFolded(fc.chars, mStore.text(r, column));
+                fc.start[r] = quint32(start);
+                fc.length[r] = quint32(fc.chars.size() - start);
+            }
+        } else {
+            auto *self = const_cast<Dataset *>(this);
+            for (int r = 0; r < rows; ++r)
+                self->refold(r, column);
+        }
         mFolded[column]->chars.squeeze();
     }
     return *mFolded[column];

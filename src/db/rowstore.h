@@ -72,6 +72,16 @@ public:
             mData[i] = fill;
         mSize = n;
     }
+    void reserve(qsizetype n)
+    {
+        if (n > mCapacity) {
+            T *p = static_cast<T *>(std::realloc(mData, sizeof(T) * n));
+            if (!p)
+                throw std::bad_alloc();
+            mData = p;
+            mCapacity = n;
+        }
+    }
     void truncate(qsizetype n)
     {
         if (n < mSize)
@@ -183,6 +193,9 @@ public:
     // Texts that read as ISO dates ("2024-05-01", "2024-05-01 10:00:00") become dates with a time
     // of day, when the column's first value reads as one (SQLite has no date type).
     void convertIsoDateColumn(int column);
+
+    // Characters held in a text column's block.
+    qsizetype textBlockSize(int column) const { return mColumns[column].chars.size(); }
 
     // Bytes held: all of it, and the part that is text (two bytes a character).
     qsizetype memoryBytes() const;
