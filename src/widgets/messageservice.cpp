@@ -55,7 +55,7 @@ QList<MessageService::Shown> MessageService::takeShown()
 QMessageBox::StandardButton MessageService::message(const QString &text, const QString &caption, Icon icon,
                                                     QMessageBox::StandardButtons buttons, QWidget *parent)
 {
-    mShown.append({Kind::Message, caption, text, icon});
+    mShown.append({Kind::Message, caption, text, icon, {}});
     if (mScripted) {
         if (!mButtons.empty()) {
             const auto b = mButtons.front();
@@ -139,7 +139,7 @@ QString MessageService::saveFileName(QWidget *parent, const QString &caption, co
 bool MessageService::item(QWidget *parent, const QString &caption, const QString &label, const QStringList &items,
                           int current, QString *chosen)
 {
-    mShown.append({Kind::Item, caption, label, Icon::None});
+    mShown.append({Kind::Item, caption, label, Icon::None, {}});
     if (mScripted) {
         if (mTexts.empty())
             return false;
@@ -154,7 +154,7 @@ bool MessageService::item(QWidget *parent, const QString &caption, const QString
 
 bool MessageService::text(QWidget *parent, const QString &caption, const QString &label, QString *value)
 {
-    mShown.append({Kind::Text, caption, label, Icon::None});
+    mShown.append({Kind::Text, caption, label, Icon::None, {}});
     if (mScripted) {
         if (mTexts.empty())
             return false;
@@ -171,7 +171,7 @@ bool MessageService::text(QWidget *parent, const QString &caption, const QString
 
 int MessageService::execDialog(QDialog *dialog)
 {
-    mShown.append({Kind::Dialog, dialog->windowTitle(), dialog->objectName(), Icon::None});
+    mShown.append({Kind::Dialog, dialog->windowTitle(), dialog->objectName(), Icon::None, {}});
     if (mScripted) {
         if (mDialogs.empty())
             return QDialog::Rejected;
