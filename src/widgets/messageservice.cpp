@@ -187,7 +187,7 @@ int MessageService::execDialog(QDialog *dialog)
 
 bool MessageService::choosePrinter(QPrinter *printer, QWidget *parent)
 {
-    mShown.append({Kind::Printer, QStringLiteral("Drukuj"), printer->docName(), Icon::None});
+    mShown.append({Kind::Printer, QStringLiteral("Drukuj"), printer->docName(), Icon::None, {}});
     if (mScripted) {
         const QString name = takeFirst(mPrinters);
         if (name.isEmpty())
