@@ -11,6 +11,7 @@ RUN_PACKAGES=(cmake ninja-build ccache g++ qt6-base-dev libqt6sql6-sqlite libqt6
 # Only the tests and their tools: a display for screenshots, an independent .xls reader, PDF
 # tools and the SQL Server command-line client.
 TEST_PACKAGES=(xvfb xauth python3-xlrd poppler-utils freetds-bin)
+TEST_PACKAGES+=(cups printer-driver-cups-pdf)  # printing tests: a real print server with a PDF queue
 
 PACKAGES=("${RUN_PACKAGES[@]}")
 if [ "${SPISARKA_SETUP:-run}" = "test" ]; then

@@ -2,10 +2,13 @@
 #include "common/appoptions.h"
 #include "db/datamodule.h"
 #include "db/demoregister.h"
+#include "reports/commandlinereport.h"
 #include "widgets/polishdesktop.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 using namespace Spisarka;
@@ -24,6 +27,16 @@ void print(std::FILE *stream, const QString &text)
 {
     std::fputs(text.toLocal8Bit().constData(), stream);
     std::fflush(stream);
+}
+
+// Rendering a report from the command line paints, but opens no window: fonts need a GUI
+// application, a display does not.
+bool rendersReport(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--render-report") == 0)
+            return true;
+    return false;
 }
 
 } // namespace
@@ -52,7 +65,14 @@ int main(int argc, char **argv)
     // Writing a demo register opens no window, so it must not need a display either: a plain core
     // application serves it (a widget application aborts where no display can be reached).
     const bool onlyWritesDemoDatabase = rawArguments(argc, argv).contains(QStringLiteral("--create-demo-db"));
+    const bool render = rendersReport(argc, argv);
+#ifndef Q_OS_WIN
+    if (render && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
+        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
     const std::unique_ptr<QCoreApplication> app(onlyWritesDemoDatabase ? new QCoreApplication(argc, argv)
+                                                : render               ? new QGuiApplication(argc, argv)
                                                                        : new QApplication(argc, argv));
     QCoreApplication::setApplicationName(QStringLiteral("Spisarka"));
     AppOptions &options = AppOptions::current();
@@ -67,6 +87,11 @@ int main(int argc, char **argv)
             return 1;
         }
         return 0;
+    }
+    if (!options.renderReport.isEmpty()) {
+        const int code = CommandLineReport::run(options, &error);
+        std::fprintf(code == 0 ? stdout : stderr, "%s\n", qPrintable(error));
+        return code;
     }
 
     PolishDesktop::install(*static_cast<QApplication *>(app.get()));

@@ -53,6 +53,8 @@ QString AppOptions::helpText()
         "                          (tworzonej, gdy jej brak), bez zmiany ustawień połączenia\n"
         "  --create-demo-db PLIK   zapisuje demonstracyjny rejestr środków do PLIKU i kończy pracę\n"
         "  --assets N              liczba środków rejestru demonstracyjnego (domyślnie 1000)\n"
+        "  --render-report SZABLON [--param NAZWA=WARTOŚĆ]... --pdf PLIK\n"
+        "                          zapisuje wydruk według SZABLONU do pliku PDF i kończy pracę\n"
         "  -h, --help              wyświetla tę pomoc i kończy pracę\n"
         "  -v, --version           wyświetla wersję programu i kończy pracę\n"
         "\n"
@@ -89,6 +91,17 @@ bool AppOptions::parse(const QStringList &arguments, QString *error)
         } else if (arg == QLatin1String("--create-demo-db")) {
             if (!value(&createDemoDb))
                 return fail(QStringLiteral("Brak nazwy pliku po opcji --create-demo-db"));
+        } else if (arg == QLatin1String("--render-report")) {
+            if (!value(&renderReport))
+                return fail(QStringLiteral("Brak pliku wydruku po opcji --render-report"));
+        } else if (arg == QLatin1String("--param")) {
+            QString param;
+            if (!value(&param) || !param.contains(QLatin1Char('=')))
+                return fail(QStringLiteral("Opcja --param wymaga wartości w postaci nazwa=wartość"));
+            reportParams.append(param);
+        } else if (arg == QLatin1String("--pdf")) {
+            if (!value(&renderPdf))
+                return fail(QStringLiteral("Brak nazwy pliku po opcji --pdf"));
         } else if (arg == QLatin1String("--assets")) {
             QString n;
             bool ok = false;
@@ -109,6 +122,8 @@ bool AppOptions::parse(const QStringList &arguments, QString *error)
             return fail(QStringLiteral("Nieoczekiwany argument: %1\nOpcje programu wyświetla: spisarka --help").arg(arg));
         }
     }
+    if (!renderReport.isEmpty() && renderPdf.isEmpty())
+        return fail(QStringLiteral("Opcja --render-report wymaga opcji --pdf z nazwą pliku wynikowego"));
     if (programDir.isEmpty())
         programDir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
                                                   : QDir::currentPath();

@@ -2,6 +2,7 @@
 
 #include "common/dberror.h"
 #include "dbconnection.h"
+#include "rowreader.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -113,6 +114,7 @@ QString SqlQuery::keyField() const
 void SqlQuery::runStatement(const QString &statement, bool readRows)
 {
     mConnection->ensureConnected();
+    mConnection->countStatement();
     QSqlQuery q(mConnection->database());
     q.setForwardOnly(true);
     const QStringList names = placeholders(statement);
@@ -152,12 +154,9 @@ void SqlQuery::runStatement(const QString &statement, bool readRows)
     for (int i = 0; i < rec.count(); ++i)
         fields.append(rec.fieldName(i));
     std::vector<std::vector<QVariant>> rows;
-    while (q.next()) {
-        std::vector<QVariant> row(fields.size());
-        for (int i = 0; i < fields.size(); ++i)
-            row[i] = q.value(i);
-        rows.push_back(std::move(row));
-    }
+    RowReader reader(q);
+    while (q.next())
+        rows.push_back(reader.readRow());
     if (q.lastError().isValid())
         throw DbError(errorText(q.lastError()));
     if (mConnection->engine() == SqlDialect::Engine::SQLite)

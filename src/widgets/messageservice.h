@@ -7,6 +7,7 @@
 #include <functional>
 
 class QDialog;
+class QPrinter;
 class QWidget;
 
 namespace Spisarka {
@@ -19,7 +20,7 @@ class MessageService
 {
 public:
     enum class Icon { None, Information, Warning, Error, Question };
-    enum class Kind { Message, OpenFile, SaveFile, Item, Text, Dialog };
+    enum class Kind { Message, OpenFile, SaveFile, Item, Text, Dialog, Printer };
     struct Shown {
         Kind kind;
         QString caption;
@@ -59,6 +60,9 @@ public:
     // Shows a modal window, fitted to the screen and centred over the window that opened it;
     // returns its result code.
     int execDialog(QDialog *dialog);
+    // The printer dialog for one printout (all pages); false when cancelled. Scripted: the next
+    // name from pushPrinter() is chosen; an empty name or none left means cancelled.
+    bool choosePrinter(QPrinter *printer, QWidget *parent = nullptr);
 
     // The text as a message box shows it: lone carriage returns as line breaks, and no line
     // break inside a word such as a document number "AI/12/2026".
@@ -72,6 +76,7 @@ public:
     void pushText(const QString &text) { mTexts.push_back(text); } // for item() and text(); empty = cancel
     // The handler gets the dialog (already prepared, not shown) and returns its result code.
     void pushDialogHandler(std::function<int(QDialog *)> handler) { mDialogs.push_back(std::move(handler)); }
+    void pushPrinter(const QString &printerName) { mPrinters.push_back(printerName); }
     const QList<Shown> &shown() const { return mShown; }
     QList<Shown> takeShown();
     QString lastText() const { return mShown.isEmpty() ? QString() : mShown.last().text; }
@@ -85,6 +90,7 @@ private:
     std::deque<QString> mFiles;
     std::deque<QString> mTexts;
     std::deque<std::function<int(QDialog *)>> mDialogs;
+    std::deque<QString> mPrinters;
     QList<Shown> mShown;
 };
 

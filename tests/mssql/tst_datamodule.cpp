@@ -34,11 +34,14 @@ private Q_SLOTS:
     void beforePostStoresDifference_data();
     void beforePostStoresDifference();
     void serverTypesReadBack();
+    void textsRoundTrip_data();
+    void textsRoundTrip();
 
 private:
     Test::MssqlDatabase mDb;
     QString mPeople;        // cdn.<scratch> (id, nazwa)
     QString mElements;      // cdn.<scratch> shaped like the sheet elements
+    QString mTexts;         // cdn.<scratch> with text columns of the program's kinds and lengths
     QStringList mCreated;   // scratch tables to drop, in creation order
 };
 
@@ -55,6 +58,13 @@ void TestMssqlDataModule::initTestCase()
                  + u" (aie_aieId int not null primary key, aie_IloscWgSpisu int not null, "
                    "aie_IloscBiezaca int not null, aie_Roznica int not null)"_s);
         mCreated.append(mElements);
+        mTexts = u"cdn.SpisarkaTstTeksty"_s + suffix;
+        mDb.exec(u"create table "_s + mTexts
+                 + u" (id int not null primary key, v50 varchar(50) collate Polish_CI_AS null,"
+                   " n50 nvarchar(50) null, v255 varchar(255) collate Polish_CI_AS null,"
+                   " v1000 varchar(1000) collate Polish_CI_AS null, n1000 nvarchar(1000) null,"
+                   " vmax varchar(max) collate Polish_CI_AS null, nmax nvarchar(max) null)"_s);
+        mCreated.append(mTexts);
     } catch (const DbError &e) {
         QFAIL(qPrintable(e.message()));
     }
@@ -142,6 +152,68 @@ void TestMssqlDataModule::serverTypesReadBack()
     QCOMPARE(q.asInteger(u"prawo"_s), 1);
     QCOMPARE(q.asInteger(u"status"_s), -3);
     QVERIFY(q.isNull(u"pusty"_s));
+}
+
+// Every text must come back whole, whatever its length and letters: a text column is fetched in
+// pieces until the driver has no more, whatever the column's declared length.
+void TestMssqlDataModule::textsRoundTrip_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("text");
+    const QString polish = u"ąćęłńóśźżĄĆĘŁŃÓŚŹŻ"_s;
+    const QString mixed = u"Zażółć gęślą jaźń – Łódź, ul. Świętokrzyska 12/3"_s;
+    const auto repeat = [](const QString &piece, int length) {
+        QString out;
+        while (out.size() < length)
+            out += piece;
+        return out.left(length);
+    };
+    for (const QString &column : {u"v50"_s, u"n50"_s}) {
+        const QByteArray c = column.toLatin1();
+        for (int length : {1, 25, 26, 49, 50}) {
+            QTest::addRow("%s: %d x ż", c.constData(), length) << column << QString(length, u'ż');
+            QTest::addRow("%s: %d x a", c.constData(), length) << column << QString(length, u'a');
+            QTest::addRow("%s: %d mixed", c.constData(), length) << column << repeat(mixed, length);
+        }
+        QTest::addRow("%s: 30 x ż", c.constData()) << column << QString(30, u'ż');
+        QTest::addRow("%s: 49 x a + ż", c.constData()) << column << QString(49, u'a') + u'ż';
+        QTest::addRow("%s: ż + 49 x a", c.constData()) << column << u'ż' + QString(49, u'a');
+        QTest::addRow("%s: all Polish letters", c.constData()) << column << polish;
+        QTest::addRow("%s: empty", c.constData()) << column << QString();
+    }
+    QTest::newRow("v255: 255 mixed") << u"v255"_s << repeat(mixed, 255);
+    QTest::newRow("v255: 255 x Ł") << u"v255"_s << QString(255, u'Ł');
+    for (const QString &column : {u"v1000"_s, u"n1000"_s, u"vmax"_s, u"nmax"_s}) {
+        const QByteArray c = column.toLatin1();
+        QTest::addRow("%s: 1000 x ś", c.constData()) << column << QString(1000, u'ś');
+        QTest::addRow("%s: 1000 mixed", c.constData()) << column << repeat(mixed, 1000);
+        QTest::addRow("%s: 999 x a + ź", c.constData()) << column << QString(999, u'a') + u'ź';
+        QTest::addRow("%s: all Polish letters", c.constData()) << column << polish;
+    }
+    QTest::newRow("vmax: 20000 mixed") << u"vmax"_s << repeat(mixed + polish, 20000);
+    QTest::newRow("nmax: 20000 mixed") << u"nmax"_s << repeat(mixed + polish, 20000);
+}
+
+void TestMssqlDataModule::textsRoundTrip()
+{
+    QFETCH(QString, column);
+    QFETCH(QString, text);
+    mDb.exec(u"delete from "_s + mTexts);
+    SqlQuery &q = *mDb.dm().ADQtmp;
+    q.setSql(u"insert into "_s + mTexts + u" (id, "_s + column + u") values (1, :tekst)"_s);
+    q.bindValue(u":tekst"_s, text);
+    q.execSql();
+    // Stored whole: the server counts the letters it holds.
+    QCOMPARE(mDb.scalar(u"select len("_s + column + u" + 'x') - 1 from "_s + mTexts).toInt(), int(text.size()));
+    // Read back whole, by the data module and by a plain statement, also beside other columns.
+    q.setSql(u"select id, "_s + column + u" as tekst, v50 as pusty, id + 1 as nastepny from "_s + mTexts);
+    q.open();
+    QCOMPARE(q.asString(u"tekst"_s), text);
+    QVERIFY(q.isNull(u"pusty"_s) || column == u"v50"_s);
+    QCOMPARE(q.asInteger(u"nastepny"_s), 2);
+    const QList<QVariantList> rows = mDb.rows(u"select "_s + column + u" from "_s + mTexts);
+    QCOMPARE(rows.value(0).value(0).toString(), text);
+    q.close();
 }
 
 QTEST_GUILESS_MAIN(TestMssqlDataModule)

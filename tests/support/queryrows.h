@@ -1,4 +1,6 @@
 #pragma once
+#include "db/rowreader.h"
+
 #include <QList>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -14,12 +16,10 @@ namespace QueryRows {
 inline QList<QVariantList> read(QSqlQuery &q)
 {
     QList<QVariantList> out;
-    const int columns = q.record().count();
+    RowReader reader(q);
     while (q.next()) {
-        QVariantList row;
-        for (int i = 0; i < columns; ++i)
-            row.append(q.value(i));
-        out.append(row);
+        const std::vector<QVariant> row = reader.readRow();
+        out.append(QVariantList(row.begin(), row.end()));
     }
     return out;
 }

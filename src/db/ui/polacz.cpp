@@ -5,6 +5,7 @@
 #include "common/dberror.h"
 #include "db/connectionsettings.h"
 #include "db/dbconnection.h"
+#include "db/rowreader.h"
 #include "db/funkcje.h"
 #include "db/serverlist.h"
 #include "widgets/messageservice.h"
@@ -310,8 +311,13 @@ bool TForm3::DatabasesOnServer(QStringList &list)
                 error = DbError::textOf(q.lastError(), QString());
                 return;
             }
-            while (q.next())
-                list.append(q.value(0).toString());
+            try {
+                RowReader reader(q);
+                while (q.next())
+                    list.append(reader.readRow().at(0).toString());
+            } catch (const DbError &e) {
+                error = e.message();
+            }
         });
     }
     if (error.isEmpty())
