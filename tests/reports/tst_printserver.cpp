@@ -1,6 +1,11 @@
+#include "reports/enginereportsource.h"
 #include "reports/printjob.h"
 #include "support/cupsserver.h"
 #include "support/fakereportsource.h"
+#include "support/longsheet.h"
+#include "support/pdfpages.h"
+#include "support/reporttemplates.h"
+#include "support/testdatabase.h"
 #include "widgets/messageservice.h"
 
 #include <QFile>
@@ -20,8 +25,9 @@ class ServerEnvironment : public PrintEnvironment
 {
 public:
     PrintSettings base;
+    PrintRecord sheet{7, QStringLiteral("AI/7/2016"), {}, {}};
     PrintSettings settings(PrintCommand) override { return base; }
-    PrintRecord record(PrintCommand) override { return {7, QStringLiteral("AI/7/2016"), {}, {}}; }
+    PrintRecord record(PrintCommand) override { return sheet; }
     ReportTexts texts() override { return {}; }
     std::optional<bool> askShowAll() override { return false; }
     bool choosePrinter(QPrinter &printer) override { return messages().choosePrinter(&printer); }
@@ -46,6 +52,7 @@ private Q_SLOTS:
     void defaultPrinterIsTheQueue();
     void longDocumentReachesPrinterWhole();
     void printerChosenInDialogEveryPass();
+    void longUnderlayOfTheEngineReachesPrinterWhole();
 
 private:
     CupsServer mServer;
@@ -116,6 +123,31 @@ void TestPrintServer::printerChosenInDialogEveryPass()
     mJobs += 2;
     QVERIFY2(mServer.waitForJobs(mJobs), qPrintable(mServer.failure()));
     QCOMPARE(mServer.jobPageCounts().mid(mJobs - 2), (QList<int>{2, 2}));
+}
+
+// The underlay of a 4,000-element sheet, laid out by the program's engine from its shipped
+// template, on the default printer: the job holds as many pages as the PDF export of the same pass.
+void TestPrintServer::longUnderlayOfTheEngineReachesPrinterWhole()
+{
+    Test::TestDatabase db(300);
+    QVERIFY2(db.isValid(), qPrintable(db.errorString()));
+    QString error;
+    const int id = Test::createLongSheet(db.dm(), 4000, &error);
+    QVERIFY2(id > 0, qPrintable(error));
+    ServerEnvironment env;
+    env.sheet = {id, QStringLiteral("AI/7/2016"), QStringLiteral("okresowa"), QStringLiteral("spis z natury")};
+    env.base.templatePath = Test::shippedTemplate(QStringLiteral("podkladka.rpt"));
+    env.base.programDir = db.dir();
+    env.base.exportPdf = true;
+    env.base.copies = QStringLiteral("0");
+    EngineReportSource engine;
+    const PrintJob::Result result = PrintJob(PrintCommand::Underlay, env, engine).run();
+    QCOMPARE(result.printed, 1);
+    const int pages = Test::pdfPageCount(db.dir() + QStringLiteral("/PDF/podkladka_AI_7_2016_20161020093015.pdf"));
+    QVERIFY2(pages > 100, qPrintable(QString::number(pages)));
+    mJobs += 1;
+    QVERIFY2(mServer.waitForJobs(mJobs, 180000), qPrintable(mServer.failure()));
+    QCOMPARE(mServer.jobPageCounts().value(mJobs - 1), pages);
 }
 
 QTEST_MAIN(TestPrintServer)
