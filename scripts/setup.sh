@@ -5,6 +5,7 @@ set -euo pipefail
 
 PACKAGES=(cmake ninja-build ccache g++ qt6-base-dev libqt6sql6-sqlite libqt6sql6-odbc tdsodbc unixodbc
           xvfb xauth fonts-dejavu-core python3-xlrd poppler-utils freetds-bin)
+PACKAGES+=(cups printer-driver-cups-pdf)  # printing tests: a real print server with a PDF queue
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -2,8 +2,10 @@
 #include "common/appoptions.h"
 #include "db/datamodule.h"
 #include "db/demoregister.h"
+#include "reports/commandlinereport.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -22,13 +24,29 @@ bool onlyWritesDemoDatabase(int argc, char **argv)
     return false;
 }
 
+// Rendering a report from the command line paints, but opens no window: fonts need a GUI
+// application, a display does not.
+bool rendersReport(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--render-report") == 0)
+            return true;
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    const std::unique_ptr<QCoreApplication> app(onlyWritesDemoDatabase(argc, argv)
-                                                     ? new QCoreApplication(argc, argv)
-                                                     : new QApplication(argc, argv));
+    const bool render = rendersReport(argc, argv);
+#ifndef Q_OS_WIN
+    if (render && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
+        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
+    const std::unique_ptr<QCoreApplication> app(onlyWritesDemoDatabase(argc, argv) ? new QCoreApplication(argc, argv)
+                                                : render ? new QGuiApplication(argc, argv)
+                                                         : new QApplication(argc, argv));
     QCoreApplication::setApplicationName(QStringLiteral("Spisarka"));
     AppOptions &options = AppOptions::current();
     QString error;
@@ -42,6 +60,11 @@ int main(int argc, char **argv)
             return 1;
         }
         return 0;
+    }
+    if (!options.renderReport.isEmpty()) {
+        const int code = CommandLineReport::run(options, &error);
+        std::fprintf(code == 0 ? stdout : stderr, "%s\n", qPrintable(error));
+        return code;
     }
 
     // The data module comes first and outlives every window.

@@ -30,6 +30,17 @@ bool AppOptions::parse(const QStringList &arguments, QString *error)
         } else if (arg == QLatin1String("--create-demo-db")) {
             if (!value(&createDemoDb))
                 return fail(QStringLiteral("Brak nazwy pliku po opcji --create-demo-db"));
+        } else if (arg == QLatin1String("--render-report")) {
+            if (!value(&renderReport))
+                return fail(QStringLiteral("Brak pliku wydruku po opcji --render-report"));
+        } else if (arg == QLatin1String("--param")) {
+            QString param;
+            if (!value(&param) || !param.contains(QLatin1Char('=')))
+                return fail(QStringLiteral("Opcja --param wymaga wartości w postaci nazwa=wartość"));
+            reportParams.append(param);
+        } else if (arg == QLatin1String("--pdf")) {
+            if (!value(&renderPdf))
+                return fail(QStringLiteral("Brak nazwy pliku po opcji --pdf"));
         } else if (arg == QLatin1String("--assets")) {
             QString n;
             bool ok = false;
@@ -40,6 +51,8 @@ bool AppOptions::parse(const QStringList &arguments, QString *error)
         }
         // Unknown arguments are left to Qt (e.g. -platform).
     }
+    if (!renderReport.isEmpty() && renderPdf.isEmpty())
+        return fail(QStringLiteral("Opcja --render-report wymaga opcji --pdf z nazwą pliku wynikowego"));
     if (programDir.isEmpty())
         programDir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
                                                   : QDir::currentPath();

@@ -9,7 +9,8 @@ namespace Spisarka {
 class AppOptions
 {
 public:
-    // Parses --program-dir DIR, --demo, --create-demo-db FILE, --assets N.
+    // Parses --program-dir DIR, --demo, --create-demo-db FILE, --assets N,
+    // --render-report TEMPLATE [--param NAME=VALUE]... --pdf FILE.
     // Returns false with *error set for malformed options.
     bool parse(const QStringList &arguments, QString *error = nullptr);
 
@@ -17,6 +18,9 @@ public:
     bool demo = false;
     QString createDemoDb;        // non-empty: write a demo register and exit
     int assets = 1000;
+    QString renderReport;        // non-empty: render this template to renderPdf and exit
+    QStringList reportParams;    // NAME=VALUE (NAME may be a 1-based position)
+    QString renderPdf;
 
     QString settingsFile() const;     // programDir/settings.ini
     QString demoDatabaseFile() const; // programDir/demo.sqlite

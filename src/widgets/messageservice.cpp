@@ -7,6 +7,8 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QPrintDialog>
+#include <QPrinter>
 
 namespace Spisarka {
 
@@ -42,6 +44,7 @@ void MessageService::resetScript()
     mFiles.clear();
     mTexts.clear();
     mDialogs.clear();
+    mPrinters.clear();
     mShown.clear();
 }
 
@@ -180,6 +183,23 @@ int MessageService::execDialog(QDialog *dialog)
         return handler(dialog);
     }
     return dialog->exec();
+}
+
+bool MessageService::choosePrinter(QPrinter *printer, QWidget *parent)
+{
+    mShown.append({Kind::Printer, QStringLiteral("Drukuj"), printer->docName(), Icon::None});
+    if (mScripted) {
+        const QString name = takeFirst(mPrinters);
+        if (name.isEmpty())
+            return false;
+        printer->setPrinterName(name);
+        return true;
+    }
+    QPrintDialog dialog(printer, parent ? parent : QApplication::activeWindow());
+    dialog.setWindowTitle(QStringLiteral("Drukuj"));
+    // Every printout holds the whole document.
+    dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+    return dialog.exec() == QDialog::Accepted;
 }
 
 } // namespace Spisarka

@@ -7,6 +7,7 @@
 #include <functional>
 
 class QDialog;
+class QPrinter;
 class QWidget;
 
 namespace Spisarka {
@@ -19,7 +20,7 @@ class MessageService
 {
 public:
     enum class Icon { None, Information, Warning, Error, Question };
-    enum class Kind { Message, OpenFile, SaveFile, Item, Text, Dialog };
+    enum class Kind { Message, OpenFile, SaveFile, Item, Text, Dialog, Printer };
     struct Shown {
         Kind kind;
         QString caption;
@@ -53,6 +54,9 @@ public:
 
     // Shows a modal window; returns its result code.
     int execDialog(QDialog *dialog);
+    // The printer dialog for one printout (all pages); false when cancelled. Scripted: the next
+    // name from pushPrinter() is chosen; an empty name or none left means cancelled.
+    bool choosePrinter(QPrinter *printer, QWidget *parent = nullptr);
 
     // Scripting for tests.
     void setScripted(bool scripted);
@@ -62,6 +66,7 @@ public:
     void pushText(const QString &text) { mTexts.push_back(text); } // for item() and text(); empty = cancel
     // The handler gets the dialog (already prepared, not shown) and returns its result code.
     void pushDialogHandler(std::function<int(QDialog *)> handler) { mDialogs.push_back(std::move(handler)); }
+    void pushPrinter(const QString &printerName) { mPrinters.push_back(printerName); }
     const QList<Shown> &shown() const { return mShown; }
     QList<Shown> takeShown();
     QString lastText() const { return mShown.isEmpty() ? QString() : mShown.last().text; }
@@ -75,6 +80,7 @@ private:
     std::deque<QString> mFiles;
     std::deque<QString> mTexts;
     std::deque<std::function<int(QDialog *)>> mDialogs;
+    std::deque<QString> mPrinters;
     QList<Shown> mShown;
 };
 

@@ -230,6 +230,10 @@ void TestSheetRegister::filterRowFocusLeavesRowButtonsIdle()
     button("AdvGlowButton8")->click();
     QCOMPARE(countSheets.count(), 1);
     QCOMPARE(countSheets.at(0), (QVariantList{1, true}));
+    const QList<MessageService::Shown> opened = messages().takeShown();
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(opened[0].kind, MessageService::Kind::Dialog);
+    QCOMPARE(opened[0].caption, u"Arkusze pomocnicze"_s);
 
     QLineEdit *filter = mRegister->grid()->filterHeader()->editor(0);
     filter->setFocus();

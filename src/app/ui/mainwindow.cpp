@@ -13,6 +13,8 @@
 #include "db/funkcje.h"
 #include "db/schemainstaller.h"
 #include "db/ui/polacz.h"
+#include "reports/ui/previewwidget.h"
+#include "reports/ui/printcommands.h"
 #include "sheets/ui/sheetregister.h"
 #include "widgets/icons.h"
 #include "widgets/messageservice.h"
@@ -25,8 +27,10 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -117,12 +121,13 @@ void TTMSForm2::buildRibbon()
         tbKonfiguracja->addButton(QStringLiteral("AdvGlowButton11"), QStringLiteral("Wydruki"), Icons::printers());
 
     tbPodgladWydruku = mRibbon->addGroup(QStringLiteral("tbPodgladWydruku"), QStringLiteral("Podgląd wydruku"));
-    tbPodgladWydruku->addButton(QStringLiteral("btnPodgladPodkl"), QStringLiteral("Podkładka"), Icons::preview());
-    tbPodgladWydruku->addButton(QStringLiteral("btnPodgladPodkl2"), QStringLiteral("Wzór 2 podkładki"),
-                                Icons::previewPattern2());
-    tbPodgladWydruku->addButton(QStringLiteral("btnPodgladArkusz"), QStringLiteral("Arkusz"), Icons::preview());
-    tbPodgladWydruku->addButton(QStringLiteral("btnPodgladArkusz2"), QStringLiteral("Wzór 2 arkusza"),
-                                Icons::previewPattern2());
+    mPreviewButtons = {
+        tbPodgladWydruku->addButton(QStringLiteral("btnPodgladPodkl"), QStringLiteral("Podkładka"), Icons::preview()),
+        tbPodgladWydruku->addButton(QStringLiteral("btnPodgladPodkl2"), QStringLiteral("Wzór 2 podkładki"),
+                                    Icons::previewPattern2()),
+        tbPodgladWydruku->addButton(QStringLiteral("btnPodgladArkusz"), QStringLiteral("Arkusz"), Icons::preview()),
+        tbPodgladWydruku->addButton(QStringLiteral("btnPodgladArkusz2"), QStringLiteral("Wzór 2 arkusza"),
+                                    Icons::previewPattern2())};
     tbPodgladWydruku->setGroupWidth(PreviewGroupWidth);
 
     mRibbon->setLogo(Icons::logo(QSize(Ribbon::LogoWidth, 96), devicePixelRatioF()));
@@ -159,14 +164,59 @@ void TTMSForm2::buildPages()
     mPrintConfigPage = new PrintConfigPage(PageControl1);
     PageControl1->addWidget(mPrintConfigPage);
 
-    mPreviewPage = new QWidget(PageControl1);
-    mPreviewPage->setObjectName(QStringLiteral("pgPodglad"));
-    PageControl1->addWidget(mPreviewPage);
+    buildPreviewPage();
 
     // Shown while the start-up has stopped: no page at all.
     mEmptyPage = new QWidget(PageControl1);
     PageControl1->addWidget(mEmptyPage);
     PageControl1->setCurrentWidget(mEmptyPage);
+    connectPrinting();
+}
+
+// The page "Podgląd": the strip with "Powrót" above the panel the report viewer fills.
+void TTMSForm2::buildPreviewPage()
+{
+    mPreviewPage = new QWidget(PageControl1);
+    mPreviewPage->setObjectName(QStringLiteral("pgPodglad"));
+    PageControl1->addWidget(mPreviewPage);
+    auto *column = new QVBoxLayout(mPreviewPage);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *AdvPanel10 = new QFrame(mPreviewPage);
+    AdvPanel10->setObjectName(QStringLiteral("AdvPanel10"));
+    AdvPanel10->setFixedHeight(41);
+    AdvPanel10->setFrameShape(QFrame::StyledPanel);
+    auto *strip = new QHBoxLayout(AdvPanel10);
+    strip->setContentsMargins(6, 4, 6, 4);
+    auto *btnPowrot = new QPushButton(QStringLiteral("Powrót"), AdvPanel10);
+    btnPowrot->setObjectName(QStringLiteral("btnPowrot"));
+    btnPowrot->setMinimumWidth(90);
+    strip->addWidget(btnPowrot);
+    strip->addStretch(1);
+    column->addWidget(AdvPanel10);
+
+    auto *AdvPanel4 = new QFrame(mPreviewPage);
+    AdvPanel4->setObjectName(QStringLiteral("AdvPanel4"));
+    auto *panel = new QVBoxLayout(AdvPanel4);
+    panel->setContentsMargins(0, 0, 0, 0);
+    mViewer = new PreviewWidget(AdvPanel4);
+    panel->addWidget(mViewer);
+    column->addWidget(AdvPanel4, 1);
+
+    connect(btnPowrot, &QPushButton::clicked, this, &TTMSForm2::btnPowrotClick);
+}
+
+void TTMSForm2::connectPrinting()
+{
+    mPrintCommands = new PrintCommands(this, mViewer);
+    for (RibbonButton *button : {AdvGlowButton12, btnDodajArkuszPom})
+        connect(button, &RibbonButton::clicked, this, [this, button] { mPrintCommands->AdvGlowButton12Click(button); });
+    for (RibbonButton *button : {AdvGlowButton13, AdvGlowButton18})
+        connect(button, &RibbonButton::clicked, this, [this, button] { mPrintCommands->AdvGlowButton13Click(button); });
+    for (RibbonButton *button : mPreviewButtons)
+        connect(button, &RibbonButton::clicked, this,
+                [this, button] { mPrintCommands->btnPodgladArkusz2Click(button); });
 }
 
 // ---- start-up ------------------------------------------------------------------------------

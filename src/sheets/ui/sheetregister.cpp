@@ -1,6 +1,7 @@
 #include "sheetregister.h"
 
 #include "app/userrights.h"
+#include "counts/ui/arkpom.h"
 #include "db/datamodule.h"
 #include "sheets/sheetlist.h"
 #include "sheets/ui/unitarkusz.h"
@@ -240,8 +241,13 @@ void SheetRegister::AdvGlowButton8Click()
         messages().rightsRefused(mMainWindow);
         return;
     }
-    // The count sheet window attaches here; the register is not refreshed afterwards.
-    Q_EMIT countSheetsRequested(dm().ADQArkusze->asInteger(QStringLiteral("ian_ianId")), currentStatus() == 1);
+    const int sheetId = dm().ADQArkusze->asInteger(QStringLiteral("ian_ianId"));
+    const bool editable = currentStatus() == 1;
+    Q_EMIT countSheetsRequested(sheetId, editable);
+    // The register itself is not refreshed afterwards: count sheets change no sheet header.
+    TFrmArkPom window(mRights, mMainWindow);
+    if (messages().guarded([&] { window.PrepareList(sheetId, editable); }, mMainWindow))
+        messages().execDialog(&window);
 }
 
 void SheetRegister::btnEksportXLSClick() { ExportGridToXls(cxGrid1, mMainWindow); }
