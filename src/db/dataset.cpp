@@ -1,6 +1,7 @@
 #include "dataset.h"
 
 #include "common/dberror.h"
+#include "common/polishconventions.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -204,11 +205,11 @@ QString Dataset::displayText(const QVariant &v)
 {
     switch (v.typeId()) {
     case QMetaType::QDate:
-        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+        return PolishConventions::dateText(v.toDate());
     case QMetaType::QDateTime: {
         const QDateTime dt = v.toDateTime();
-        return dt.time() == QTime(0, 0) ? dt.date().toString(QStringLiteral("yyyy-MM-dd"))
-                                        : dt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        return dt.time() == QTime(0, 0) ? PolishConventions::dateText(dt.date())
+                                        : dt.toString(PolishConventions::dateTimeFormat());
     }
     case QMetaType::Double:
         return QString::number(v.toDouble(), 'g', 15);
@@ -271,9 +272,7 @@ const Dataset::FoldedColumn &Dataset::folded(int column) const
 QCollator &Dataset::collator() const
 {
     if (!mCollator) {
-        mCollator = std::make_unique<QCollator>(QLocale(QLocale::Polish, QLocale::Poland));
-        mCollator->setCaseSensitivity(Qt::CaseInsensitive);
-        mCollator->setNumericMode(true);
+        mCollator = std::make_unique<QCollator>(PolishConventions::collator());
     }
     return *mCollator;
 }

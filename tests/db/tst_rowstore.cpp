@@ -316,8 +316,8 @@ void TestRowStore::narrowingFilterGivesWhatAFullFilterGives()
         QCOMPARE(viewColumn(typed, 0), viewColumn(direct, 0));
     }
     QCOMPARE(typed.recordCount(), 20);
-    typed.setColumnFilter(2, u"-01-0"_s);
-    QCOMPARE(typed.recordCount(), 8);
+    typed.setColumnFilter(2, u"1.01"_s); // the 1st, 11th and 21st of January
+    QCOMPARE(typed.recordCount(), 3);
 }
 
 QTEST_GUILESS_MAIN(TestRowStore)
