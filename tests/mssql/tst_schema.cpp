@@ -4,6 +4,7 @@
 #include "support/counttriggercases.h"
 #include "support/mssqldatabase.h"
 #include "support/upgradecases.h"
+#include "support/userstablecases.h"
 
 #include <QtTest>
 
@@ -187,11 +188,26 @@ private Q_SLOTS:
 
         SchemaInstaller installer(mDb.dm());
         QVERIFY_THROWS_EXCEPTION(DbError, installer.InstallSchema());
-        QCOMPARE(installer.handledFailures().size(), 1);
-        QVERIFY(!installer.handledFailures().first().isEmpty());
+        QCOMPARE(installer.handledFailures(), QStringList());
         // The sheet tables and the trigger were created before the user table was reached.
         QVERIFY(mDb.hasTable(QStringLiteral("KEVInwArkuszePomElem")));
         QCOMPARE(triggers(), 1);
+    }
+
+    void usersTableFailurePartWay_data() { Test::UsersTableCases::failurePartWay_data(); }
+
+    void usersTableFailurePartWay()
+    {
+        mDb.dropProgramTables();
+        Test::UsersTableCases::failurePartWay(mDb, [this] { return mDb.hasTable(QStringLiteral("KEVInwUsers")); });
+    }
+
+    void halfMadeUsersTable_data() { Test::UsersTableCases::halfMadeTable_data(); }
+
+    void halfMadeUsersTable()
+    {
+        mDb.dropProgramTables();
+        Test::UsersTableCases::halfMadeTable(mDb);
     }
 
     // The table batch runs in one transaction: a failure part-way leaves none of its tables,
