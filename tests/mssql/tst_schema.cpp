@@ -59,6 +59,14 @@ private:
 
     void installFresh() { QCOMPARE(mDb.installProgramTables(), QStringList()); }
 
+    // The T-SQL test server refuses ALTER TABLE ... ADD of a tinyint column with a default
+    // ("tuple already updated by self"), which SQL Server runs; the rights columns are added so.
+    void expectFailOnBabelfishRightsColumns()
+    {
+        if (mDb.scalar(QStringLiteral("select case when @@VERSION like '%Babelfish%' then 1 else 0 end")).toInt() == 1)
+            QEXPECT_FAIL("", "Babelfish: ALTER TABLE ADD tinyint DEFAULT fails (tuple already updated by self)", Abort);
+    }
+
 private Q_SLOTS:
     void initTestCase() { SPISARKA_MSSQL_OPEN(mDb, {}); }
 
@@ -199,7 +207,16 @@ private Q_SLOTS:
     void usersTableFailurePartWay()
     {
         mDb.dropProgramTables();
-        Test::UsersTableCases::failurePartWay(mDb, [this] { return mDb.hasTable(QStringLiteral("KEVInwUsers")); });
+        // The failure must come from the injected fault, not from the server.
+        if (QByteArray(QTest::currentDataTag()) != "first rights column")
+            expectFailOnBabelfishRightsColumns();
+        try {
+            Test::UsersTableCases::failurePartWay(
+                mDb, [this] { return mDb.hasTable(QStringLiteral("KEVInwUsers")); },
+                [this] { expectFailOnBabelfishRightsColumns(); });
+        } catch (const DbError &e) {
+            QVERIFY2(false, qPrintable(e.message()));
+        }
     }
 
     void halfMadeUsersTable_data() { Test::UsersTableCases::halfMadeTable_data(); }
@@ -207,7 +224,12 @@ private Q_SLOTS:
     void halfMadeUsersTable()
     {
         mDb.dropProgramTables();
-        Test::UsersTableCases::halfMadeTable(mDb);
+        expectFailOnBabelfishRightsColumns();
+        try {
+            Test::UsersTableCases::halfMadeTable(mDb);
+        } catch (const DbError &e) {
+            QVERIFY2(false, qPrintable(e.message()));
+        }
     }
 
     // The table batch runs in one transaction: a failure part-way leaves none of its tables,
