@@ -419,15 +419,16 @@ void Dataset::setColumnFilter(int column, const QString &text)
 
 void Dataset::setColumnFilters(const QMap<int, QString> &filters)
 {
+    // A closed dataset (no fields) keeps the filters for the rows its next opening brings.
     QMap<int, QString> cleaned;
     for (auto it = filters.begin(); it != filters.end(); ++it)
-        if (!it.value().isEmpty() && it.key() >= 0 && it.key() < mFields.size())
+        if (!it.value().isEmpty() && it.key() >= 0 && (mFields.isEmpty() || it.key() < mFields.size()))
             cleaned.insert(it.key(), it.value());
     if (cleaned == mFilters)
         return;
     // A text typed on (every old filter text is still contained in its new one) can only narrow
     // the view: then only the rows shown now are searched, and their order stays.
-    bool narrowing = !mFilters.isEmpty();
+    bool narrowing = !mFilters.isEmpty() && !mFields.isEmpty();
     for (auto it = mFilters.begin(); it != mFilters.end() && narrowing; ++it)
         narrowing = cleaned.contains(it.key()) && foldedText(cleaned.value(it.key())).contains(foldedText(it.value()));
     mFilters = cleaned;
@@ -759,11 +760,15 @@ void Dataset::setRows(QStringList fields, RowStore rows)
 
 void Dataset::finishSetData()
 {
-    QMap<int, QString> kept;
-    for (auto it = mFilters.begin(); it != mFilters.end(); ++it)
-        if (it.key() < mFields.size())
-            kept.insert(it.key(), it.value());
-    mFilters = kept;
+    // Closing (no fields) keeps the filters: a reload is a close and an open, and the rows it
+    // brings must pass the filter the grid's filter row still shows.
+    if (!mFields.isEmpty()) {
+        QMap<int, QString> kept;
+        for (auto it = mFilters.begin(); it != mFilters.end(); ++it)
+            if (it.key() < mFields.size())
+                kept.insert(it.key(), it.value());
+        mFilters = kept;
+    }
     mNeedles.clear();
     for (auto it = mFilters.begin(); it != mFilters.end(); ++it)
         mNeedles.emplace_back(it.key(), foldedText(it.value()));
@@ -797,7 +802,7 @@ void Dataset::rebuild(int keepSourceRow, bool announce)
         mView.resize(rows);
         for (int i = 0; i < rows; ++i)
             mView[i] = i;
-    } else {
+    } else if (rows > 0) {
         for (const auto &needle : mNeedles)
             folded(needle.first);
         for (int i = 0; i < rows; ++i)

@@ -3,6 +3,7 @@
 #include "common/dberror.h"
 #include "common/polishconventions.h"
 #include "db/datamodule.h"
+#include "sheets/sheetlist.h"
 
 #include <QSet>
 #include <QSqlError>
@@ -64,6 +65,7 @@ void SheetEditorSql::openElements(Tdm &data, const QString &kind, int sheetId)
 {
     SqlQuery &q = *data.ADQElem;
     q.setSql(elementListSql(kind, sheetId));
+    q.setPostCondition(countedQuantityPostCondition(), SheetList::changedElsewhereText());
     q.open();
 }
 
@@ -87,7 +89,7 @@ QString SheetEditorSql::highestNumberText(Tdm &data, int year)
     return nr;
 }
 
-void SheetEditorSql::saveHeader(Tdm &data, const SheetHeaderUpdate &h)
+bool SheetEditorSql::saveHeader(Tdm &data, const SheetHeaderUpdate &h)
 {
     SqlQuery &q = *data.ADQtmp;
     q.clearSql();
@@ -99,7 +101,9 @@ void SheetEditorSql::saveHeader(Tdm &data, const SheetHeaderUpdate &h)
     q.addSql(QStringLiteral(" ,ian_RodzajInwentaryzacji = :rodzaj"));
     q.addSql(QStringLiteral(" ,ian_SposobPrzeprowadzenia = :sposob"));
     q.addSql(QStringLiteral(" ,ian_OsobaOdpowiedzialna = :osoba"));
-    q.addSql(QStringLiteral(" where ian_ianId = %1").arg(h.sheetId));
+    // Only a sheet still in the buffer: a confirmed one must not return there, nor lose the texts
+    // its confirming user saved.
+    q.addSql(QStringLiteral(" where ian_ianId = %1 and ian_Status = 1").arg(h.sheetId));
     q.bindValue(QStringLiteral(":numer"), h.number);
     q.bindValue(QStringLiteral(":numerPelny"), h.fullNumber);
     q.bindValue(QStringLiteral(":dataWyst"), h.issueDate);
@@ -107,6 +111,7 @@ void SheetEditorSql::saveHeader(Tdm &data, const SheetHeaderUpdate &h)
     q.bindValue(QStringLiteral(":sposob"), h.sposobPrzeprowadzenia);
     q.bindValue(QStringLiteral(":osoba"), h.osobaOdpowiedzialna);
     q.execSql();
+    return q.rowsAffected() == 1;
 }
 
 // Card states are not filtered: a sold or liquidated card may still stand in the room.
@@ -142,15 +147,32 @@ QString SheetEditorSql::pickerCaption(const QString &kind)
     return QStringLiteral("Lista wyposażenia");
 }
 
-int SheetEditorSql::addElement(Tdm &data, int sheetId, int itemId, int bookQuantity)
+bool SheetEditorSql::inBufferTransaction(Tdm &data, int sheetId, const std::function<void()> &fn)
 {
     data.ADConnection1.ensureConnected();
     QSqlDatabase db = data.ADConnection1.database();
+    data.dialect().beginWriteTransaction(db);
+    try {
+        if (!SheetList::lockInBuffer(data, sheetId)) {
+            db.rollback();
+            return false;
+        }
+        fn();
+        if (!db.commit())
+            throw DbError(db.lastError(), QString());
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+    return true;
+}
+
+std::optional<int> SheetEditorSql::addElement(Tdm &data, int sheetId, int itemId, int bookQuantity)
+{
     // The write lock comes before the highest Lp is read, so that two users adding to one sheet at
     // the same moment cannot draw the same Lp.
-    data.dialect().beginWriteTransaction(db);
     int lp = 0;
-    try {
+    const bool added = inBufferTransaction(data, sheetId, [&] {
         SqlQuery &q = *data.ADQtmp;
         q.setSql(QStringLiteral("select coalesce(max(aie_Lp), 0) + 1 as lp from cdn.KEVInwArkuszeElem%1"
                                 " where aie_ainId = %2")
@@ -158,30 +180,39 @@ int SheetEditorSql::addElement(Tdm &data, int sheetId, int itemId, int bookQuant
                      .arg(sheetId));
         q.open();
         lp = q.asInteger(QStringLiteral("lp"));
-        // The difference is written as a number of its own: "-" before a negative quantity would
-        // start a comment.
+        // The counted quantity is the sum the count trigger would have written had the element
+        // been there when the count sheets were filled. The difference is computed in the
+        // statement: "-" spliced before a negative quantity would start a comment.
+        const QString counted = QStringLiteral(
+                                    "coalesce((select sum(aipe_Ilosc) from cdn.KEVInwArkuszePomElem"
+                                    " inner join cdn.KEVInwArkuszePom on aip_aipid = aipe_aipId"
+                                    " where aip_ianId = %1 and aipe_itemId = %2), 0)")
+                                    .arg(sheetId)
+                                    .arg(itemId);
         q.setSql(QStringLiteral("insert into cdn.KEVInwArkuszeElem(aie_ainId, aie_Lp, aie_itemId, aie_IloscWgSpisu,"
-                                " aie_IloscBiezaca, aie_Roznica) values (%1, %2, %3, 0, %4, %5)")
+                                " aie_IloscBiezaca, aie_Roznica) select %1, %2, %3, %4, %5, %4 - %5")
                      .arg(sheetId)
                      .arg(lp)
                      .arg(itemId)
-                     .arg(bookQuantity)
-                     .arg(-bookQuantity));
+                     .arg(counted)
+                     .arg(bookQuantity));
         q.execSql();
-        if (!db.commit())
-            throw DbError(db.lastError(), QString());
-    } catch (...) {
-        db.rollback();
-        throw;
-    }
+    });
+    if (!added)
+        return std::nullopt;
     return lp;
 }
 
-void SheetEditorSql::removeElement(Tdm &data, int elementId)
+bool SheetEditorSql::removeElement(Tdm &data, int sheetId, int elementId)
 {
-    SqlQuery &q = *data.ADQtmp;
-    q.setSql(QStringLiteral(" delete from cdn.KEVInwArkuszeElem where aie_aieId = %1").arg(elementId));
-    q.execSql();
+    // An element another user has removed meanwhile is simply gone: nothing to tell.
+    return inBufferTransaction(data, sheetId, [&] {
+        SqlQuery &q = *data.ADQtmp;
+        q.setSql(QStringLiteral(" delete from cdn.KEVInwArkuszeElem where aie_aieId = %1 and aie_ainId = %2")
+                     .arg(elementId)
+                     .arg(sheetId));
+        q.execSql();
+    });
 }
 
 namespace {
@@ -221,19 +252,28 @@ QString SheetEditorSql::changedRowsRecalculationSql(const SqlDialect &dialect, c
          QStringLiteral("aie_Roznica")});
 }
 
-int SheetEditorSql::recalculate(Tdm &data, const QString &kind, int sheetId)
+std::optional<int> SheetEditorSql::recalculate(Tdm &data, const QString &kind, int sheetId)
 {
-    SqlQuery &q = *data.ADQtmp;
-    q.setSql(changedRowsRecalculationSql(data.dialect(), kind, sheetId));
-    q.open();
-    return q.recordCount();
+    int changed = 0;
+    const bool written = inBufferTransaction(data, sheetId, [&] {
+        SqlQuery &q = *data.ADQtmp;
+        q.setSql(changedRowsRecalculationSql(data.dialect(), kind, sheetId));
+        q.open();
+        changed = q.recordCount();
+    });
+    if (!written)
+        return std::nullopt;
+    return changed;
 }
 
-int SheetEditorSql::addElementToList(Tdm &data, const QString &kind, int sheetId, int itemId, int bookQuantity)
+std::optional<int> SheetEditorSql::addElementToList(Tdm &data, const QString &kind, int sheetId, int itemId,
+                                                    int bookQuantity)
 {
-    const int lp = addElement(data, sheetId, itemId, bookQuantity);
+    const std::optional<int> lp = addElement(data, sheetId, itemId, bookQuantity);
+    if (!lp)
+        return std::nullopt;
     SqlQuery &row = *data.ADQtmp;
-    openElement(data, kind, sheetId, lp, itemId);
+    openElement(data, kind, sheetId, *lp, itemId);
     if (row.isEmpty())
         return -1;
     std::vector<QVariant> values;
@@ -245,16 +285,19 @@ int SheetEditorSql::addElementToList(Tdm &data, const QString &kind, int sheetId
     return data.ADQElem->insertRow(fields, values);
 }
 
-void SheetEditorSql::removeElementFromList(Tdm &data, int elementId)
+bool SheetEditorSql::removeElementFromList(Tdm &data, int sheetId, int elementId)
 {
-    removeElement(data, elementId);
+    if (!removeElement(data, sheetId, elementId))
+        return false;
     data.ADQElem->removeRow(QStringLiteral("aie_aieId"), elementId);
+    return true;
 }
 
-int SheetEditorSql::recalculateList(Tdm &data, const QString &kind, int sheetId)
+std::optional<int> SheetEditorSql::recalculateList(Tdm &data, const QString &kind, int sheetId)
 {
     const QString key = QStringLiteral("aie_aieId");
-    recalculate(data, kind, sheetId);
+    if (!recalculate(data, kind, sheetId))
+        return std::nullopt;
     SqlQuery &changes = *data.ADQtmp;
     SqlQuery &list = *data.ADQElem;
     const int listKey = list.fieldIndex(key);
@@ -305,6 +348,11 @@ void SheetEditorSql::openElement(Tdm &data, const QString &kind, int sheetId, in
     SqlQuery &q = *data.ADQtmp;
     q.setSql(elementListSql(kind, sheetId) + QStringLiteral(" and aie_Lp = %1 and aie_itemId = %2").arg(lp).arg(itemId));
     q.open();
+}
+
+QString SheetEditorSql::countedQuantityPostCondition()
+{
+    return QStringLiteral("exists (select 1 from cdn.KEVInwArkusze where ian_ianId = aie_ainId and ian_Status <> 1)");
 }
 
 } // namespace Spisarka

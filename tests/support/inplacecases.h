@@ -68,16 +68,16 @@ void inPlaceMatchesReload(Db &db, int sheet, const QString &kind, const QList<in
         list.setCurrentRow(1);
         const QVariant selected = list.value(QStringLiteral("aie_aieId"));
 
-        QCOMPARE(SheetEditorSql::recalculateList(data, kind, sheet), list.recordCount());
+        QCOMPARE(SheetEditorSql::recalculateList(data, kind, sheet), std::optional<int>(list.recordCount()));
         compareWithReload(data, kind, sheet);
         QCOMPARE(list.value(QStringLiteral("aie_aieId")), selected);
-        QCOMPARE(SheetEditorSql::recalculateList(data, kind, sheet), 0); // nothing left to change
+        QCOMPARE(SheetEditorSql::recalculateList(data, kind, sheet), std::optional<int>(0)); // nothing left to change
 
         db.exec(registerChange);
-        QVERIFY(SheetEditorSql::recalculateList(data, kind, sheet) > 0);
+        QVERIFY(SheetEditorSql::recalculateList(data, kind, sheet).value_or(0) > 0);
         compareWithReload(data, kind, sheet);
 
-        const int position = SheetEditorSql::addElementToList(data, kind, sheet, added, 2);
+        const int position = SheetEditorSql::addElementToList(data, kind, sheet, added, 2).value_or(-1);
         QVERIFY(position >= 0);
         compareWithReload(data, kind, sheet);
         list.setCurrentRow(position);
@@ -87,7 +87,7 @@ void inPlaceMatchesReload(Db &db, int sheet, const QString &kind, const QList<in
         const int removed = list.asInteger(QStringLiteral("aie_aieId"));
         const QVariant next = list.recordCount() > 1 ? list.cell(1, list.fieldIndex(QStringLiteral("aie_aieId")))
                                                       : QVariant();
-        SheetEditorSql::removeElementFromList(data, removed);
+        QVERIFY(SheetEditorSql::removeElementFromList(data, sheet, removed));
         compareWithReload(data, kind, sheet);
         QCOMPARE(list.value(QStringLiteral("aie_aieId")), next); // the selection moves to the next row
     } catch (const DbError &e) {

@@ -5,6 +5,7 @@
 #include "db/datamodule.h"
 #include "sheets/sheeteditorsql.h"
 #include "sheets/sheetgenerator.h"
+#include "sheets/sheetlist.h"
 #include "sheets/ui/dodajpozycje.h"
 #include "sheets/ui/items.h"
 #include "widgets/busycursor.h"
@@ -352,7 +353,8 @@ void TfrmArkusz::AdvGlowButton4Click()
             QStringLiteral("Czy na pewno chcesz wyciągnąć z bufora bieżący arkusz? Dalsza edycja nie będzie możliwa"),
             QStringLiteral("Potwierdź wyciągnięcie z bufora"), MessageService::Icon::Warning, this))
         return;
-    const bool saved = messages().guarded(
+    bool saved = false;
+    messages().guarded(
         [&] {
             SheetHeaderUpdate header;
             header.sheetId = SheetId;
@@ -363,11 +365,20 @@ void TfrmArkusz::AdvGlowButton4Click()
             header.rodzajInwentaryzacji = cmbRodzajInw->currentText();
             header.sposobPrzeprowadzenia = cmbSposobPrzepr->currentText();
             header.osobaOdpowiedzialna = cmbOsobaOdpowiedzialna->currentText();
-            SheetEditorSql::saveHeader(dm(), header);
+            saved = SheetEditorSql::saveHeader(dm(), header);
+            if (!saved)
+                changedElsewhere();
         },
         this);
     if (saved)
         accept();
+}
+
+// Another user confirmed or deleted the sheet: nothing was written, the window stays open.
+void TfrmArkusz::changedElsewhere()
+{
+    messages().message(SheetList::changedElsewhereText(), QStringLiteral("Uwaga!"), MessageService::Icon::Warning,
+                       QMessageBox::Ok, this);
 }
 
 void TfrmArkusz::AdvGlowButton1Click() { reject(); }
@@ -398,16 +409,23 @@ void TfrmArkusz::AdvGlowButton3Click()
             const SqlQuery &items = *dm().ADQItems;
             if (items.isEmpty() || items.currentRow() < 0)
                 return;
-            addPickedAsset(items.asInteger(QStringLiteral("ID")), items.asInteger(QStringLiteral("Ilosc")));
+            const std::optional<int> position = addPickedAsset(items.asInteger(QStringLiteral("ID")),
+                                                               items.asInteger(QStringLiteral("Ilosc")));
+            if (!position) {
+                changedElsewhere();
+                dm().ADQElem->refresh();
+            }
         },
         this);
 }
 
-void TfrmArkusz::addPickedAsset(int itemId, int bookQuantity)
+std::optional<int> TfrmArkusz::addPickedAsset(int itemId, int bookQuantity)
 {
-    const int position = SheetEditorSql::addElementToList(dm(), SheetKind, SheetId, itemId, bookQuantity);
-    if (position >= 0)
-        dm().ADQElem->setCurrentRow(position);
+    const std::optional<int> position = SheetEditorSql::addElementToList(dm(), SheetKind, SheetId, itemId, bookQuantity);
+    // The user goes on from the element just added.
+    if (position && *position >= 0)
+        dm().ADQElem->setCurrentRow(*position);
+    return position;
 }
 
 void TfrmArkusz::AdvGlowButton2Click()
@@ -419,8 +437,11 @@ void TfrmArkusz::AdvGlowButton2Click()
                              QStringLiteral("Potwierdź usunięcie"), MessageService::Icon::Question, this))
         return;
     messages().guarded(
-        [elementId] {
-            SheetEditorSql::removeElementFromList(dm(), elementId);
+        [this, elementId] {
+            if (!SheetEditorSql::removeElementFromList(dm(), SheetId, elementId)) {
+                changedElsewhere();
+                dm().ADQElem->refresh();
+            }
         },
         this);
 }
@@ -430,7 +451,10 @@ void TfrmArkusz::AdvGlowButton5Click()
     messages().guarded(
         [this] {
             const BusyCursor busy;
-            SheetEditorSql::recalculateList(dm(), SheetKind, SheetId);
+            if (!SheetEditorSql::recalculateList(dm(), SheetKind, SheetId)) {
+                changedElsewhere();
+                dm().ADQElem->refresh();
+            }
         },
         this);
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <QDialog>
 #include <QString>
+#include <optional>
 
 class QBoxLayout;
 class QCheckBox;
@@ -60,8 +61,9 @@ public:
     void AdvGlowButton5Click(); // recalculate book quantities
     void btnEksportXLSClick();
     // The second half of "add an element", once the picker returned an asset: stores the element
-    // and puts its row into the list. Throws DbError.
-    void addPickedAsset(int itemId, int bookQuantity);
+    // and puts its row into the list; no value, with nothing written, when the sheet has left the
+    // buffer meanwhile. Throws DbError.
+    std::optional<int> addPickedAsset(int itemId, int bookQuantity);
 
     // Whether "Ilość wg spisu" can be typed in (decided once by PrepareSheet).
     bool countedQuantityEditable() const { return mCountEditable; }
@@ -90,6 +92,7 @@ private:
     void fillHeaderLists();
     void setIssueDate(const QDate &date);
     QString captionPrefix() const;
+    void changedElsewhere();
 
     bool mCountEditable = false;
 };
