@@ -167,7 +167,7 @@ int SheetEditorSql::addElement(Tdm &data, int sheetId, int itemId, int bookQuant
         if (!db.commit())
             throw DbError(db.lastError(), QString());
     } catch (...) {
-        db.rollback();
+        data.ADConnection1.rollback();
         throw;
     }
     return lp;
