@@ -59,6 +59,11 @@ public:
     SqlDialect::Engine engine() const;
     QString connectionName() const { return mName; }
 
+    // Statements sent through the data module's queries since the connection object was made
+    // (tests and benchmarks check how many statements an operation costs).
+    quint64 statementCount() const { return mStatements; }
+    void countStatement() { ++mStatements; }
+
     // The ODBC connection string built from the parameters (exposed for tests and the dialog).
     static QString odbcConnectionString(const QStringList &params);
     static QString defaultOdbcDriver();
@@ -72,6 +77,7 @@ private:
     QString mName;
     QStringList mParams;
     std::unique_ptr<SqlDialect> mDialect;
+    quint64 mStatements = 0;
 };
 
 } // namespace Spisarka

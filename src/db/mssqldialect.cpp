@@ -47,6 +47,12 @@ QString MssqlDialect::lockingReadHint() const
     return QStringLiteral(" WITH (UPDLOCK, HOLDLOCK)");
 }
 
+QString MssqlDialect::valuesTable(const QStringList &rows, const QString &alias, const QStringList &columns) const
+{
+    return QStringLiteral("(values %1) as %2(%3)")
+        .arg(rows.join(QStringLiteral(", ")), alias, columns.join(QStringLiteral(", ")));
+}
+
 namespace {
 
 const char *const indexOptions =

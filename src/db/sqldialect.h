@@ -31,6 +31,9 @@ public:
     virtual void beginWriteTransaction(QSqlDatabase &db) const = 0;
     // Table hint placed after a table name in a SELECT that must lock what it read until commit.
     virtual QString lockingReadHint() const = 0;
+    // A derived table `alias` with the given columns over rows written as "(a, b)" (literals or
+    // placeholders), to follow FROM or JOIN.
+    virtual QString valuesTable(const QStringList &rows, const QString &alias, const QStringList &columns) const = 0;
 
     // Schema installation (tables, trigger, upgrades). Statements carry no trailing ';'.
     // The four document tables as first created (later columns come from addTextColumn), in

@@ -34,6 +34,17 @@ void SqliteDialect::beginWriteTransaction(QSqlDatabase &db) const
 
 QString SqliteDialect::lockingReadHint() const { return QString(); }
 
+// SQLite names the columns of VALUES column1, column2, ...; a multi-row VALUES is not bound by
+// the limit on compound SELECTs.
+QString SqliteDialect::valuesTable(const QStringList &rows, const QString &alias, const QStringList &columns) const
+{
+    QStringList named;
+    for (int i = 0; i < columns.size(); ++i)
+        named.append(QStringLiteral("column%1 as %2").arg(i + 1).arg(columns[i]));
+    return QStringLiteral("(select %1 from (values %2)) as %3")
+        .arg(named.join(QStringLiteral(", ")), rows.join(QStringLiteral(", ")), alias);
+}
+
 // The same tables as on SQL Server. Identities are rowid aliases; a foreign key names its parent
 // without a schema because SQLite resolves it in the child's own database.
 QStringList SqliteDialect::createSheetTablesBatch() const

@@ -111,6 +111,7 @@ QString SqlQuery::keyField() const
 void SqlQuery::runStatement(const QString &statement, bool readRows)
 {
     mConnection->ensureConnected();
+    mConnection->countStatement();
     QSqlQuery q(mConnection->database());
     q.setForwardOnly(true);
     const QStringList names = placeholders(statement);

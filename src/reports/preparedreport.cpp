@@ -1,5 +1,7 @@
 #include "preparedreport.h"
 
+#include "reportoutput.h"
+
 #include <QPainter>
 
 namespace Spisarka {
@@ -29,9 +31,9 @@ QSize PreparedReport::pageSizeAt(qreal scale) const
 
 void PreparedReport::paintPage(QPainter &painter, int index, qreal scale) const
 {
-    Q_UNUSED(painter);
-    Q_UNUSED(index);
-    Q_UNUSED(scale);
+    if (index < 0 || index >= pageCount())
+        return;
+    ReportOutput::paintPage(painter, mPages[size_t(index)], mFonts, scale);
 }
 
 QString PreparedReport::pageText(int index) const

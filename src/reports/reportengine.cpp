@@ -1,19 +1,129 @@
 #include "reportengine.h"
 
 #include "preparedreport.h"
+#include "reportdata.h"
+#include "reportlayout.h"
+#include "reportoutput.h"
+#include "reporttemplate.h"
+#include "db/datamodule.h"
 
+#include <QDir>
 #include <QPrinter>
 
 namespace Spisarka {
 
 struct ReportEngineState
 {
-    QString path;
+    std::shared_ptr<ReportTemplate> tmpl;
+    std::vector<QVariant> parameters;
+    std::vector<QString> formulaTexts;
     DbConnection *connection = nullptr;
+    bool haveData = false;
+    std::map<QString, std::shared_ptr<ReportRows>> rows;
+    std::map<QString, std::map<QString, std::shared_ptr<ReportRows>>> subreportRows;
+
+    QString shownPath() const { return tmpl ? QDir::toNativeSeparators(tmpl->path) : QString(); }
+
+    const ReportTemplate &require() const
+    {
+        if (!tmpl)
+            throw ReportError(QStringLiteral("Nie otwarto pliku wydruku."));
+        return *tmpl;
+    }
+
+    QVariant convert(const ReportParameterDef &def, const QVariant &value) const
+    {
+        const auto wrong = [&](const QString &what) {
+            return ReportError(QStringLiteral("Parametr „%1” wydruku „%2” musi być %3, a otrzymał „%4”.")
+                                   .arg(def.name, shownPath(), what, value.toString()));
+        };
+        switch (def.type) {
+        case ReportParameterDef::Type::Text:
+            if (!value.isValid() || value.isNull())
+                return QString();
+            if (value.typeId() == QMetaType::Bool)
+                return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+            return value.toString();
+        case ReportParameterDef::Type::Integer: {
+            if (!value.isValid() || value.isNull())
+                return 0;
+            if (value.typeId() == QMetaType::Bool)
+                return value.toBool() ? 1 : 0;
+            bool ok = false;
+            const qlonglong n = value.typeId() == QMetaType::Double ? qlonglong(value.toDouble())
+                                                                     : value.toString().trimmed().toLongLong(&ok);
+            if (value.typeId() != QMetaType::Double && !ok)
+                throw wrong(QStringLiteral("liczbą całkowitą"));
+            if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
+                throw wrong(QStringLiteral("liczbą całkowitą"));
+            return int(n);
+        }
+        case ReportParameterDef::Type::Boolean: {
+            if (!value.isValid() || value.isNull())
+                return false;
+            if (value.typeId() == QMetaType::Bool)
+                return value.toBool();
+            const QString s = value.toString().trimmed().toLower();
+            if (s == QLatin1String("true") || s == QLatin1String("1") || s == QLatin1String("tak"))
+                return true;
+            if (s == QLatin1String("false") || s == QLatin1String("0") || s == QLatin1String("nie"))
+                return false;
+            throw wrong(QStringLiteral("wartością logiczną (true albo false)"));
+        }
+        }
+        return value;
+    }
+
+    void loadData()
+    {
+        if (haveData)
+            return;
+        const ReportTemplate &t = require();
+        const auto lookup = [this, &t](const QString &name) {
+            const int i = t.parameterIndex(name);
+            return i < 0 ? QVariant() : parameters[size_t(i)];
+        };
+        const auto runAll = [&](const ReportContent &content, std::map<QString, std::shared_ptr<ReportRows>> &target) {
+            target.clear();
+            for (const ReportDataSourceDef &source : content.dataSources)
+                target[source.name.toLower()] = ReportData::run(currentConnection(), source, lookup, t.path);
+        };
+        std::map<QString, std::shared_ptr<ReportRows>> main;
+        std::map<QString, std::map<QString, std::shared_ptr<ReportRows>>> subs;
+        runAll(t.content, main);
+        for (const auto &[name, content] : t.subreports)
+            runAll(content, subs[name]);
+        rows = std::move(main);
+        subreportRows = std::move(subs);
+        haveData = true;
+    }
+
+    DbConnection &currentConnection() const
+    {
+        if (connection)
+            return *connection;
+        if (Tdm *data = Tdm::instance())
+            return data->ADConnection1;
+        throw ReportError(QStringLiteral("Wydruk „%1” potrzebuje połączenia z bazą danych, a program go nie ma.")
+                              .arg(shownPath()));
+    }
+
+    ReportRenderInput renderInput()
+    {
+        loadData();
+        ReportRenderInput input;
+        input.tmpl = tmpl;
+        input.parameters = parameters;
+        input.formulaTexts = formulaTexts;
+        input.rows = rows;
+        input.subreportRows = subreportRows;
+        return input;
+    }
 };
 
 void ReportSubreport::discardSavedData()
 {
+    mState->haveData = false;
 }
 
 ReportEngine::ReportEngine() : mState(std::make_unique<ReportEngineState>()) {}
@@ -22,83 +132,128 @@ ReportEngine::~ReportEngine() = default;
 
 void ReportEngine::openReport(const QString &path, int openMethod)
 {
-    Q_UNUSED(openMethod);
-    throw ReportError(QStringLiteral("Nie można otworzyć pliku wydruku %1.").arg(path));
+    Q_UNUSED(openMethod); // one way of opening only
+    std::shared_ptr<ReportTemplate> tmpl = ReportTemplate::load(path);
+    ReportEngineState state;
+    state.connection = mState->connection;
+    state.tmpl = tmpl;
+    for (const ReportParameterDef &p : tmpl->parameters) {
+        QVariant value;
+        if (p.defaultValue.isValid())
+            value = state.convert(p, p.defaultValue);
+        else
+            value = state.convert(p, QVariant());
+        state.parameters.push_back(value);
+    }
+    for (const ReportFormulaDef &f : tmpl->formulas)
+        state.formulaTexts.push_back(f.text);
+    *mState = std::move(state);
 }
 
 bool ReportEngine::isOpen() const
 {
-    return false;
+    return bool(mState->tmpl);
 }
 
 QString ReportEngine::templatePath() const
 {
-    return mState->path;
+    return mState->tmpl ? mState->tmpl->path : QString();
 }
 
-void ReportEngine::discardSavedData() {}
+void ReportEngine::discardSavedData()
+{
+    mState->require();
+    mState->haveData = false;
+}
 
 ReportSubreport ReportEngine::openSubreport(const QString &name)
 {
-    throw ReportError(QStringLiteral("Wydruk nie zawiera podraportu „%1”.").arg(name));
+    const ReportTemplate &t = mState->require();
+    if (!t.subreports.count(name.toLower()))
+        throw ReportError(
+            QStringLiteral("Wydruk „%1” nie zawiera podraportu „%2”.").arg(mState->shownPath(), name));
+    return ReportSubreport(mState.get(), name);
 }
 
 void ReportEngine::setParameter(const QString &name, const QVariant &value)
 {
-    Q_UNUSED(value);
-    throw ReportError(QStringLiteral("Wydruk nie ma parametru „%1”.").arg(name));
+    const ReportTemplate &t = mState->require();
+    const int i = t.parameterIndex(name);
+    if (i < 0)
+        throw ReportError(QStringLiteral("Wydruk „%1” nie ma parametru „%2”.").arg(mState->shownPath(), name));
+    mState->parameters[size_t(i)] = mState->convert(t.parameters[size_t(i)], value);
+    mState->haveData = false;
 }
 
 void ReportEngine::setParameter(int position, const QVariant &value)
 {
-    Q_UNUSED(value);
-    throw ReportError(QStringLiteral("Wydruk nie ma parametru nr %1.").arg(position));
+    const ReportTemplate &t = mState->require();
+    if (position < 1 || position > int(t.parameters.size()))
+        throw ReportError(QStringLiteral("Wydruk „%1” ma %2 parametrów, nie ma parametru nr %3.")
+                              .arg(mState->shownPath())
+                              .arg(t.parameters.size())
+                              .arg(position));
+    const size_t i = size_t(position - 1);
+    mState->parameters[i] = mState->convert(t.parameters[i], value);
+    mState->haveData = false;
 }
 
 int ReportEngine::parameterCount() const
 {
-    return 0;
+    return mState->tmpl ? int(mState->tmpl->parameters.size()) : 0;
 }
 
 QStringList ReportEngine::parameterNames() const
 {
-    return {};
+    QStringList names;
+    if (mState->tmpl)
+        for (const ReportParameterDef &p : mState->tmpl->parameters)
+            names << p.name;
+    return names;
 }
 
 QVariant ReportEngine::parameterValue(const QString &name) const
 {
-    Q_UNUSED(name);
-    return {};
+    if (!mState->tmpl)
+        return {};
+    const int i = mState->tmpl->parameterIndex(name);
+    return i < 0 ? QVariant() : mState->parameters[size_t(i)];
 }
 
 void ReportEngine::setFormulaText(const QString &name, const QString &text)
 {
-    Q_UNUSED(text);
-    throw ReportError(QStringLiteral("Wydruk nie ma formuły „%1”.").arg(name));
+    const ReportTemplate &t = mState->require();
+    const int i = t.formulaIndex(name);
+    if (i < 0)
+        throw ReportError(QStringLiteral("Wydruk „%1” nie ma formuły „%2”.").arg(mState->shownPath(), name));
+    mState->formulaTexts[size_t(i)] = text;
 }
 
 void ReportEngine::setConnection(DbConnection *connection)
 {
     mState->connection = connection;
+    mState->haveData = false;
 }
 
 std::shared_ptr<PreparedReport> ReportEngine::preparePages()
 {
-    return std::make_shared<PreparedReport>(QPageLayout(), std::vector<QFont>{});
+    mState->require();
+    const ReportRenderInput input = mState->renderInput();
+    return ReportLayout(input).prepare();
 }
 
 int ReportEngine::exportPdf(const QString &fileName)
 {
-    Q_UNUSED(fileName);
-    return 0;
+    const ReportTemplate &t = mState->require();
+    const ReportRenderInput input = mState->renderInput();
+    return ReportOutput::writePdf(ReportLayout(input), fileName, t.title);
 }
 
 int ReportEngine::printOut(QPrinter &printer, int firstPage, int lastPage)
 {
-    Q_UNUSED(printer);
-    Q_UNUSED(firstPage);
-    Q_UNUSED(lastPage);
-    return 0;
+    mState->require();
+    const ReportRenderInput input = mState->renderInput();
+    return ReportOutput::print(ReportLayout(input), printer, firstPage, lastPage);
 }
 
 int ReportEngine::dayNumber(const QDate &date)

@@ -1,12 +1,15 @@
 #include "messageservice.h"
 
 #include "common/dberror.h"
+#include "screenfit.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QPrintDialog>
+#include <QPrinter>
 
 namespace Spisarka {
 
@@ -42,6 +45,7 @@ void MessageService::resetScript()
     mFiles.clear();
     mTexts.clear();
     mDialogs.clear();
+    mPrinters.clear();
     mShown.clear();
 }
 
@@ -52,10 +56,23 @@ QList<MessageService::Shown> MessageService::takeShown()
     return out;
 }
 
-QMessageBox::StandardButton MessageService::message(const QString &text, const QString &caption, Icon icon,
-                                                    QMessageBox::StandardButtons buttons, QWidget *parent)
+QString MessageService::boxText(const QString &text)
 {
-    mShown.append({Kind::Message, caption, text, icon});
+    QString shown = text;
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    // A line may break after a slash; a word joiner after each one inside a word forbids it.
+    constexpr QChar wordJoiner(0x2060);
+    for (qsizetype i = shown.size() - 2; i >= 0; --i)
+        if (shown.at(i) == QLatin1Char('/') && !shown.at(i + 1).isSpace())
+            shown.insert(i + 1, wordJoiner);
+    return shown;
+}
+
+QMessageBox::StandardButton MessageService::message(const QString &text, const QString &caption, Icon icon,
+                                                    QMessageBox::StandardButtons buttons, QWidget *parent,
+                                                    QMessageBox::StandardButton defaultButton)
+{
+    mShown.append({Kind::Message, caption, text, icon, QString(), defaultButton});
     if (mScripted) {
         if (!mButtons.empty()) {
             const auto b = mButtons.front();
@@ -76,9 +93,9 @@ QMessageBox::StandardButton MessageService::message(const QString &text, const Q
     case Icon::None: break;
     }
     // Texts may break lines with a lone carriage return, as on Windows; a label needs "\n".
-    QString shownText = text;
-    shownText.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QMessageBox box(qicon, caption, shownText, buttons, parent ? parent : QApplication::activeWindow());
+    QMessageBox box(qicon, caption, boxText(text), buttons, parent ? parent : QApplication::activeWindow());
+    if (defaultButton != QMessageBox::NoButton && (buttons & defaultButton))
+        box.setDefaultButton(defaultButton);
     const std::pair<QMessageBox::StandardButton, const char *> polish[] = {
         {QMessageBox::Yes, "Tak"}, {QMessageBox::No, "Nie"}, {QMessageBox::Cancel, "Anuluj"}};
     for (const auto &[b, caption] : polish)
@@ -97,9 +114,11 @@ void MessageService::error(const QString &text, QWidget *parent)
     message(text, QStringLiteral("Błąd"), Icon::Error, QMessageBox::Ok, parent);
 }
 
-bool MessageService::askYesNo(const QString &text, const QString &caption, Icon icon, QWidget *parent)
+bool MessageService::askYesNo(const QString &text, const QString &caption, Icon icon, QWidget *parent,
+                              QMessageBox::StandardButton defaultButton)
 {
-    return message(text, caption, icon, QMessageBox::Yes | QMessageBox::No, parent) == QMessageBox::Yes;
+    return message(text, caption, icon, QMessageBox::Yes | QMessageBox::No, parent, defaultButton)
+           == QMessageBox::Yes;
 }
 
 void MessageService::rightsRefused(QWidget *parent)
@@ -172,6 +191,7 @@ bool MessageService::text(QWidget *parent, const QString &caption, const QString
 int MessageService::execDialog(QDialog *dialog)
 {
     mShown.append({Kind::Dialog, dialog->windowTitle(), dialog->objectName(), Icon::None});
+    ScreenFit::placeDialog(dialog);
     if (mScripted) {
         if (mDialogs.empty())
             return QDialog::Rejected;
@@ -180,6 +200,23 @@ int MessageService::execDialog(QDialog *dialog)
         return handler(dialog);
     }
     return dialog->exec();
+}
+
+bool MessageService::choosePrinter(QPrinter *printer, QWidget *parent)
+{
+    mShown.append({Kind::Printer, QStringLiteral("Drukuj"), printer->docName(), Icon::None});
+    if (mScripted) {
+        const QString name = takeFirst(mPrinters);
+        if (name.isEmpty())
+            return false;
+        printer->setPrinterName(name);
+        return true;
+    }
+    QPrintDialog dialog(printer, parent ? parent : QApplication::activeWindow());
+    dialog.setWindowTitle(QStringLiteral("Drukuj"));
+    // Every printout holds the whole document.
+    dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+    return dialog.exec() == QDialog::Accepted;
 }
 
 } // namespace Spisarka

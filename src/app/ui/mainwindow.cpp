@@ -13,20 +13,25 @@
 #include "db/funkcje.h"
 #include "db/schemainstaller.h"
 #include "db/ui/polacz.h"
+#include "reports/ui/previewwidget.h"
+#include "reports/ui/printcommands.h"
 #include "sheets/ui/sheetregister.h"
 #include "widgets/icons.h"
 #include "widgets/messageservice.h"
 #include "widgets/ribbon.h"
 #include "widgets/ribbonbutton.h"
 #include "widgets/ribbongroup.h"
+#include "widgets/screenfit.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -75,6 +80,8 @@ TTMSForm2::TTMSForm2(QWidget *parent)
     mStatusPanel->setObjectName(QStringLiteral("AdvOfficeStatusBar1Panel1"));
     bar->addWidget(mStatusPanel, 1);
 
+    // The designed size, but never larger than the screen (1024 × 768 included).
+    ScreenFit::fitToScreen(this);
     FormCreate();
 }
 
@@ -117,12 +124,13 @@ void TTMSForm2::buildRibbon()
         tbKonfiguracja->addButton(QStringLiteral("AdvGlowButton11"), QStringLiteral("Wydruki"), Icons::printers());
 
     tbPodgladWydruku = mRibbon->addGroup(QStringLiteral("tbPodgladWydruku"), QStringLiteral("Podgląd wydruku"));
-    tbPodgladWydruku->addButton(QStringLiteral("btnPodgladPodkl"), QStringLiteral("Podkładka"), Icons::preview());
-    tbPodgladWydruku->addButton(QStringLiteral("btnPodgladPodkl2"), QStringLiteral("Wzór 2 podkładki"),
-                                Icons::previewPattern2());
-    tbPodgladWydruku->addButton(QStringLiteral("btnPodgladArkusz"), QStringLiteral("Arkusz"), Icons::preview());
-    tbPodgladWydruku->addButton(QStringLiteral("btnPodgladArkusz2"), QStringLiteral("Wzór 2 arkusza"),
-                                Icons::previewPattern2());
+    mPreviewButtons = {
+        tbPodgladWydruku->addButton(QStringLiteral("btnPodgladPodkl"), QStringLiteral("Podkładka"), Icons::preview()),
+        tbPodgladWydruku->addButton(QStringLiteral("btnPodgladPodkl2"), QStringLiteral("Wzór 2 podkładki"),
+                                    Icons::previewPattern2()),
+        tbPodgladWydruku->addButton(QStringLiteral("btnPodgladArkusz"), QStringLiteral("Arkusz"), Icons::preview()),
+        tbPodgladWydruku->addButton(QStringLiteral("btnPodgladArkusz2"), QStringLiteral("Wzór 2 arkusza"),
+                                    Icons::previewPattern2())};
     tbPodgladWydruku->setGroupWidth(PreviewGroupWidth);
 
     mRibbon->setLogo(Icons::logo(QSize(Ribbon::LogoWidth, 96), devicePixelRatioF()));
@@ -159,14 +167,59 @@ void TTMSForm2::buildPages()
     mPrintConfigPage = new PrintConfigPage(PageControl1);
     PageControl1->addWidget(mPrintConfigPage);
 
-    mPreviewPage = new QWidget(PageControl1);
-    mPreviewPage->setObjectName(QStringLiteral("pgPodglad"));
-    PageControl1->addWidget(mPreviewPage);
+    buildPreviewPage();
 
     // Shown while the start-up has stopped: no page at all.
     mEmptyPage = new QWidget(PageControl1);
     PageControl1->addWidget(mEmptyPage);
     PageControl1->setCurrentWidget(mEmptyPage);
+    connectPrinting();
+}
+
+// The page "Podgląd": the strip with "Powrót" above the panel the report viewer fills.
+void TTMSForm2::buildPreviewPage()
+{
+    mPreviewPage = new QWidget(PageControl1);
+    mPreviewPage->setObjectName(QStringLiteral("pgPodglad"));
+    PageControl1->addWidget(mPreviewPage);
+    auto *column = new QVBoxLayout(mPreviewPage);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *AdvPanel10 = new QFrame(mPreviewPage);
+    AdvPanel10->setObjectName(QStringLiteral("AdvPanel10"));
+    AdvPanel10->setFixedHeight(41);
+    AdvPanel10->setFrameShape(QFrame::StyledPanel);
+    auto *strip = new QHBoxLayout(AdvPanel10);
+    strip->setContentsMargins(6, 4, 6, 4);
+    auto *btnPowrot = new QPushButton(QStringLiteral("Powrót"), AdvPanel10);
+    btnPowrot->setObjectName(QStringLiteral("btnPowrot"));
+    btnPowrot->setMinimumWidth(90);
+    strip->addWidget(btnPowrot);
+    strip->addStretch(1);
+    column->addWidget(AdvPanel10);
+
+    auto *AdvPanel4 = new QFrame(mPreviewPage);
+    AdvPanel4->setObjectName(QStringLiteral("AdvPanel4"));
+    auto *panel = new QVBoxLayout(AdvPanel4);
+    panel->setContentsMargins(0, 0, 0, 0);
+    mViewer = new PreviewWidget(AdvPanel4);
+    panel->addWidget(mViewer);
+    column->addWidget(AdvPanel4, 1);
+
+    connect(btnPowrot, &QPushButton::clicked, this, &TTMSForm2::btnPowrotClick);
+}
+
+void TTMSForm2::connectPrinting()
+{
+    mPrintCommands = new PrintCommands(this, mViewer);
+    for (RibbonButton *button : {AdvGlowButton12, btnDodajArkuszPom})
+        connect(button, &RibbonButton::clicked, this, [this, button] { mPrintCommands->AdvGlowButton12Click(button); });
+    for (RibbonButton *button : {AdvGlowButton13, AdvGlowButton18})
+        connect(button, &RibbonButton::clicked, this, [this, button] { mPrintCommands->AdvGlowButton13Click(button); });
+    for (RibbonButton *button : mPreviewButtons)
+        connect(button, &RibbonButton::clicked, this,
+                [this, button] { mPrintCommands->btnPodgladArkusz2Click(button); });
 }
 
 // ---- start-up ------------------------------------------------------------------------------
@@ -404,6 +457,8 @@ void TTMSForm2::LogWylogujClick()
     tbImport->hide();
     tbPodgladWydruku->hide();
     mLogin->setLoggedIn(false);
+    // Nobody is logged in any more: the status bar must not say otherwise.
+    setStatus(QString());
     tbLogowanie->hide();
     zmianapozycji();
     showLoginPage();
@@ -472,6 +527,8 @@ void TTMSForm2::showEvent(QShowEvent *event)
         return;
     mRestored = true;
     FormStorage::restore(this, mStore);
+    // The placement was fitted to the screen's area; now the frame around it is known as well.
+    ScreenFit::fitToScreen(this);
     // Restoring shows the keys of section sql; the demo database is not among them.
     if (mDemoConnection)
         fillConnectionFields();

@@ -12,6 +12,8 @@ namespace Spisarka {
 
 class ConfigPage;
 class LoginPanel;
+class PreviewWidget;
+class PrintCommands;
 class PrintConfigPage;
 class Ribbon;
 class RibbonButton;
@@ -46,6 +48,9 @@ public:
     PrintConfigPage *printConfigPage() const { return mPrintConfigPage; }
     SheetRegister *sheetRegister() const { return mRegister; }
     QWidget *previewPage() const { return mPreviewPage; }
+    // The report viewer on the preview page and the print and preview commands.
+    PreviewWidget *previewViewer() const { return mViewer; }
+    PrintCommands *printCommands() const { return mPrintCommands; }
 
     // The one way the windows refuse an action for lack of rights.
     void showRightsRefused();
@@ -80,6 +85,8 @@ protected:
 private:
     void buildRibbon();
     void buildPages();
+    void buildPreviewPage();
+    void connectPrinting();
     void FormCreate();
     bool runFirstStartDialog();
     void connectAtStart();
@@ -111,6 +118,7 @@ private:
     RibbonButton *btnDodajArkuszPom = nullptr;
     RibbonButton *AdvGlowButton13 = nullptr;
     RibbonButton *AdvGlowButton18 = nullptr;
+    QList<RibbonButton *> mPreviewButtons;
 
     QStackedWidget *PageControl1 = nullptr;
     QWidget *mSheetsPage = nullptr;
@@ -118,6 +126,8 @@ private:
     LoginPanel *mLogin = nullptr;
     PrintConfigPage *mPrintConfigPage = nullptr;
     QWidget *mPreviewPage = nullptr;
+    PreviewWidget *mViewer = nullptr;
+    PrintCommands *mPrintCommands = nullptr;
     QWidget *mEmptyPage = nullptr;
     SheetRegister *mRegister = nullptr;
     QLabel *mStatusPanel = nullptr;

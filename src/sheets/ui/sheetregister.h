@@ -42,8 +42,8 @@ public:
 
 Q_SIGNALS:
     void closeRequested();        // "Zamknij"
-    // "Arkusze pomocnicze" passed its checks: the count sheets of the sheet are to be opened,
-    // editable while the sheet is in the buffer.
+    // "Arkusze pomocnicze" passed its checks and opens the count sheets of the sheet, editable
+    // while the sheet is in the buffer.
     void countSheetsRequested(int sheetId, bool editable);
 
 private:

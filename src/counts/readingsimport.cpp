@@ -1,0 +1,286 @@
+#include "readingsimport.h"
+
+#include "common/appoptions.h"
+#include "common/dberror.h"
+#include "db/datamodule.h"
+#include "db/funkcje.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace Spisarka {
+
+namespace {
+
+struct KindText {
+    const char *missing;  // "BŁĄD: Brak <...> o numerze inwentarzowym"
+    const char *repeated; // "UWAGA: <...> o numerze inwentarzowym ... odczytano"
+};
+
+KindText kindText(int kind)
+{
+    switch (kind) {
+    case 2:
+        return {"wyposażenia", "wyposażenie"};
+    case 3:
+        return {"wartości niematerialnej i prawnej", "wartość niematerialną i prawną"};
+    default:
+        return {"środka trwałego", "środek trwały"};
+    }
+}
+
+// The register of a kind: its table, key, name, unit and the condition that selects the kind.
+struct Register {
+    const char *select;
+    const char *join;
+};
+
+Register registerOf(int kind)
+{
+    switch (kind) {
+    case 2:
+        return {"wyp_wypId as itemId, wyp_Nazwa as Nazwa, wyp_JednostkaMiary as jm",
+                "cdn.Wyposazenie on wyp_nrInwent = v.code"};
+    case 3:
+        return {"srt_srtId as itemId, srt_Nazwa as Nazwa, 'szt' as jm",
+                "cdn.Trwale on srt_Typ = 12 and srt_nrInwent = v.code"};
+    default:
+        return {"srt_srtId as itemId, srt_Nazwa as Nazwa, 'szt' as jm",
+                "cdn.Trwale on srt_Typ = 11 and srt_nrInwent = v.code"};
+    }
+}
+
+QString native(const QString &path) { return QDir::toNativeSeparators(path); }
+
+// dir + "archiwum" as the user gave the folder.
+QString archiveDirOf(const QString &dir) { return dir + QStringLiteral("archiwum"); }
+
+} // namespace
+
+struct ReadingsImport::FileContent {
+    QList<Reading> readings;
+    std::vector<std::optional<FoundAsset>> found; // per reading
+};
+
+ReadingsImport::ReadingsImport(Tdm &dm, int kind, const QString &prefix) : mDm(dm), mKind(kind), mPrefix(prefix) {}
+
+QString ReadingsImport::readingsDir(const QString &setting)
+{
+    QString dir = setting;
+    dir.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (QDir::isRelativePath(dir))
+        dir = AppOptions::current().programDir + QLatin1Char('/') + dir;
+    if (!dir.endsWith(QLatin1Char('/')))
+        dir += QLatin1Char('/');
+    return QDir::toNativeSeparators(dir);
+}
+
+QString ReadingsImport::missingLine(int kind, const QString &code)
+{
+    return QStringLiteral("BŁĄD: Brak ") + QString::fromUtf8(kindText(kind).missing)
+           + QStringLiteral(" o numerze inwentarzowym ") + code + QLatin1Char('.');
+}
+
+QString ReadingsImport::repeatedLine(int kind, const QString &code, int times)
+{
+    return QStringLiteral("UWAGA: ") + QString::fromUtf8(kindText(kind).repeated)
+           + QStringLiteral(" o numerze inwentarzowym ") + code + QStringLiteral(" odczytano wielokrotnie (")
+           + QString::number(times) + QStringLiteral(" razy).");
+}
+
+std::vector<std::optional<FoundAsset>> ReadingsImport::lookUp(const QStringList &codes)
+{
+    std::vector<std::optional<FoundAsset>> found(codes.size());
+    const Register reg = registerOf(mKind);
+    SqlQuery &q = *mDm.ADQtmp;
+    for (int start = 0; start < codes.size(); start += LookupBatchSize) {
+        const int count = std::min<int>(LookupBatchSize, int(codes.size()) - start);
+        // The codes travel as a derived table of (position, code); the database's own comparison
+        // joins them to the register, and each found row carries the position of its code, so
+        // the match is the database's even where it ignores letter case or trailing blanks.
+        QStringList rows;
+        rows.reserve(count);
+        for (int i = 0; i < count; ++i)
+            rows.append(QStringLiteral("(%1, :c%1)").arg(i));
+        q.clearSql();
+        q.addSql(QStringLiteral("select v.n as n, ") + QLatin1String(reg.select));
+        q.addSql(QStringLiteral(" from ")
+                 + mDm.dialect().valuesTable(rows, QStringLiteral("v"), {QStringLiteral("n"), QStringLiteral("code")}));
+        q.addSql(QStringLiteral(" inner join ") + QLatin1String(reg.join));
+        for (int i = 0; i < count; ++i)
+            q.bindValue(QStringLiteral(":c%1").arg(i), codes[start + i]);
+        q.open();
+        const int nField = q.fieldIndex(QStringLiteral("n"));
+        const int idField = q.fieldIndex(QStringLiteral("itemId"));
+        const int nameField = q.fieldIndex(QStringLiteral("Nazwa"));
+        const int unitField = q.fieldIndex(QStringLiteral("jm"));
+        for (int r = 0; r < q.recordCount(); ++r) {
+            const int n = q.cell(r, nField).toInt();
+            if (n < 0 || n >= count)
+                continue;
+            auto &slot = found[start + n];
+            const int itemId = q.cell(r, idField).toInt();
+            if (slot && slot->itemId <= itemId)
+                continue;
+            slot = FoundAsset{itemId, q.cell(r, nameField).toString(), q.cell(r, unitField).toString()};
+        }
+        q.close();
+    }
+    return found;
+}
+
+bool ReadingsImport::readFile(const QString &path, FileContent *content, QString *error)
+{
+    if (!ReadingsFile::read(path, int(mPrefix.size()), &content->readings, error))
+        return false;
+    const int total = int(content->readings.size());
+    if (mProgress)
+        mProgress(path, 0, total);
+    // Each distinct code is looked up once; lines map to it by position.
+    QHash<QString, int> position;
+    QStringList distinct;
+    std::vector<int> codeOf(total);
+    for (int i = 0; i < total; ++i) {
+        const QString &code = content->readings[i].code;
+        auto it = position.constFind(code);
+        if (it == position.constEnd()) {
+            it = position.insert(code, int(distinct.size()));
+            distinct.append(code);
+        }
+        codeOf[i] = it.value();
+    }
+    std::vector<std::optional<FoundAsset>> found;
+    try {
+        for (int start = 0; start < distinct.size(); start += LookupBatchSize) {
+            auto part = lookUp(distinct.mid(start, LookupBatchSize));
+            std::move(part.begin(), part.end(), std::back_inserter(found));
+            if (mProgress)
+                mProgress(path, int(qint64(total) * int(found.size()) / distinct.size()), total);
+        }
+    } catch (const DbError &e) {
+        *error = e.message();
+        return false;
+    }
+    content->found.resize(total);
+    for (int i = 0; i < total; ++i)
+        content->found[i] = found[codeOf[i]];
+    return true;
+}
+
+ReadingsImport::Archived ReadingsImport::archive(const QString &file, const QString &dir)
+{
+    Archived result;
+    const QString archiveDir = archiveDirOf(dir);
+    if (!QFileInfo(archiveDir).isDir() && !QDir().mkpath(archiveDir)) {
+        result.error = QStringLiteral("Nie można utworzyć ") + archiveDir;
+        return result;
+    }
+    const QString name = QFileInfo(file).fileName();
+    const QString target = QDir(archiveDir).filePath(name);
+    const QString vanished =
+        QStringLiteral("Plik odczytów %1 zniknął z katalogu odczytów przed przeniesieniem do archiwum "
+                       "(wczytał go zapewne inny użytkownik). Jego odczyty nie zostały dodane.")
+            .arg(native(file));
+    QString moveError;
+    // archiwum/<name>.txt, then "<name>.txt (2).txt" and so on: an archived file is never replaced.
+    for (int n = 1; n < 10000; ++n) {
+        const QString candidate = n == 1 ? target + QStringLiteral(".txt")
+                                         : target + QStringLiteral(" (%1).txt").arg(n);
+        if (QFileInfo::exists(candidate))
+            continue;
+        QFile f(file);
+        if (f.rename(candidate)) {
+            result.ok = true;
+            result.path = candidate;
+            return result;
+        }
+        if (!QFileInfo::exists(file)) {
+            result.error = vanished;
+            return result;
+        }
+        if (!QFileInfo::exists(candidate)) {
+            moveError = f.errorString();
+            break;
+        }
+    }
+    // It cannot go to the archive: it must at least stop being a readings file.
+    for (int n = 1; n < 10000; ++n) {
+        const QString candidate = file + (n == 1 ? QStringLiteral(".wczytany") : QStringLiteral(".wczytany%1").arg(n));
+        if (QFileInfo::exists(candidate))
+            continue;
+        QFile f(file);
+        if (f.rename(candidate)) {
+            result.ok = true;
+            result.path = candidate;
+            result.logLine = QStringLiteral("UWAGA: Nie można przenieść pliku %1 do archiwum (%2); "
+                                            "zmieniono jego nazwę na %3.")
+                                 .arg(native(file), moveError, QFileInfo(candidate).fileName());
+            return result;
+        }
+        if (!QFileInfo::exists(file)) {
+            result.error = vanished;
+            return result;
+        }
+        if (!QFileInfo::exists(candidate)) {
+            result.error = QStringLiteral("Nie można przenieść pliku odczytów %1 do archiwum ani zmienić jego nazwy "
+                                          "(%2). Jego odczyty nie zostały dodane.")
+                               .arg(native(file), f.errorString());
+            return result;
+        }
+    }
+    result.error = QStringLiteral("Nie można przenieść pliku odczytów %1 do archiwum. Jego odczyty nie zostały dodane.")
+                       .arg(native(file));
+    return result;
+}
+
+ReadingsImport::Result ReadingsImport::run(const QString &dir, ImportSink &sink)
+{
+    Result result;
+    QStringList files;
+    ListFiles(files, dir, QStringLiteral("*.txt"));
+    // Repeated scans of one asset (a card is one asset, so two readings of it are a mistake of
+    // the team), in the order first read.
+    QHash<int, int> reads;
+    QList<std::pair<int, QString>> firstRead;
+    const bool warnRepeats = mKind == 1 || mKind == 3;
+
+    for (const QString &file : std::as_const(files)) {
+        FileContent content;
+        QString error;
+        if (!readFile(file, &content, &error)) {
+            result.ok = false;
+            result.error = error;
+            break;
+        }
+        const Archived archived = archive(file, dir);
+        if (!archived.ok) {
+            result.ok = false;
+            result.error = archived.error;
+            break;
+        }
+        for (int i = 0; i < content.readings.size(); ++i) {
+            const Reading &r = content.readings[i];
+            const auto &asset = content.found[i];
+            if (!asset) {
+                sink.addLogLine(missingLine(mKind, r.code));
+                continue;
+            }
+            sink.addCountRow(asset->itemId, r.code, asset->unit, r.quantity, asset->name);
+            ++result.rows;
+            if (warnRepeats && reads[asset->itemId]++ == 0)
+                firstRead.append({asset->itemId, r.code});
+        }
+        if (!archived.logLine.isEmpty())
+            sink.addLogLine(archived.logLine);
+        ++result.files;
+    }
+    for (const auto &[itemId, code] : std::as_const(firstRead)) {
+        const int times = reads.value(itemId) + mExisting.value(itemId);
+        if (times > 1)
+            sink.addLogLine(repeatedLine(mKind, code, times));
+    }
+    return result;
+}
+
+} // namespace Spisarka

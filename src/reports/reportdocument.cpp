@@ -1,0 +1,89 @@
+#include "reportdocument.h"
+
+#include "common/dberror.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+
+namespace Spisarka {
+
+void ReportDocument::layoutAll(const PageProgress &progress)
+{
+    while (!isComplete()) {
+        layoutMore();
+        if (progress && !progress(pageCount(), 0))
+            return;
+    }
+}
+
+bool ReportDocument::paintAll(QPagedPaintDevice &device, QPainter &painter, const PageProgress &progress)
+{
+    // Pages come in points; the device counts in its own dots.
+    const qreal scale = device.logicalDpiX() / 72.0;
+    for (int i = 0;; ++i) {
+        while (i >= pageCount() && !isComplete())
+            layoutMore();
+        if (i >= pageCount())
+            return true;
+        if (progress && !progress(i + 1, isComplete() ? pageCount() : 0))
+            return false;
+        if (i > 0)
+            device.newPage();
+        painter.save();
+        paintPage(i, painter, scale);
+        painter.restore();
+    }
+}
+
+void ReportDocument::layoutFirstPage()
+{
+    // The paper is known once the first page stands.
+    while (pageCount() == 0 && !isComplete())
+        layoutMore();
+}
+
+bool ReportDocument::exportPdf(const QString &path, const PageProgress &progress)
+{
+    layoutFirstPage();
+    bool finished = false;
+    {
+        QPdfWriter writer(path);
+        QPageLayout layout = pageLayout();
+        layout.setMinimumMargins(QMarginsF());
+        layout.setMargins(QMarginsF());
+        writer.setPageLayout(layout);
+        writer.setCreator(QStringLiteral("Spisarka"));
+        QPainter painter;
+        if (!painter.begin(&writer))
+            throw DbError(QStringLiteral("Nie można zapisać pliku ") + path);
+        finished = paintAll(writer, painter, progress);
+        painter.end();
+    }
+    if (!finished)
+        QFile::remove(path);
+    return finished;
+}
+
+bool ReportDocument::print(QPrinter &printer, const PageProgress &progress)
+{
+    // Without any printer Qt would quietly write nowhere: that must not pass for a printout.
+    if (printer.outputFormat() == QPrinter::NativeFormat ? printer.printerName().isEmpty()
+                                                         : printer.outputFileName().isEmpty())
+        throw DbError(QStringLiteral("Nie znaleziono drukarki, na której można wydrukować dokument."));
+    layoutFirstPage();
+    printer.setFullPage(true);
+    printer.setPageLayout(pageLayout());
+    printer.setPrintRange(QPrinter::AllPages);
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw DbError(QStringLiteral("Nie można rozpocząć wydruku na drukarce ") + printer.printerName());
+    const bool finished = paintAll(printer, painter, progress);
+    if (!finished)
+        printer.abort();
+    painter.end();
+    return finished;
+}
+
+} // namespace Spisarka

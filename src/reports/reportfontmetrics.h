@@ -1,0 +1,31 @@
+#pragma once
+#include <QFont>
+#include <QFontMetricsF>
+#include <QStringList>
+
+namespace Spisarka {
+
+// Text measured in points, the unit of laid-out pages, whatever device the page is painted on
+// later: metrics come from a 72 dpi image, and fonts are unhinted so that widths do not depend on
+// the device.
+class ReportFontMetrics
+{
+public:
+    explicit ReportFontMetrics(const QFont &font);
+
+    qreal width(const QString &text) const { return mMetrics.horizontalAdvance(text); }
+    qreal ascent() const { return mMetrics.ascent(); }
+    qreal lineSpacing() const { return mMetrics.lineSpacing(); }
+    // The lines `text` takes in `width` points: explicit line breaks kept, words wrapped, a word
+    // longer than the line cut where it must be.
+    QStringList wrap(const QString &text, qreal width) const;
+
+    // The font to set on a painter whose device has `dpi` dots per inch so that, after scaling the
+    // painter to points, glyphs have the size given in the template.
+    static QFont fontForDevice(const QFont &font, int dpi);
+
+private:
+    QFontMetricsF mMetrics;
+};
+
+} // namespace Spisarka

@@ -1,0 +1,570 @@
+#include "reportlayout.h"
+
+#include "reporterror.h"
+#include "reportfontmetrics.h"
+#include "reporttemplate.h"
+
+#include <QDir>
+#include <cmath>
+
+namespace Spisarka {
+
+namespace {
+
+constexpr qreal borderTextMargin = 1.2; // points above and below the text of a framed cell
+
+struct Accumulator
+{
+    double sum = 0;
+    qlonglong count = 0;
+    QVariant min;
+    QVariant max;
+};
+
+struct RenderedBand
+{
+    bool skipped = false;
+    qreal height = 0;
+    std::vector<PreparedItem> items; // y relative to the band's top
+};
+
+bool truth(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return false;
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool();
+    if (v.typeId() == QMetaType::QString) {
+        const QString s = v.toString().trimmed().toLower();
+        return !(s.isEmpty() || s == QLatin1String("0") || s == QLatin1String("false") || s == QLatin1String("nie"));
+    }
+    return v.toDouble() != 0;
+}
+
+} // namespace
+
+// One pass of the layout over one content (the report, or a subreport laid out inside a band).
+class ReportLayoutPass : public ReportEvalContext
+{
+public:
+    ReportLayoutPass(const ReportLayout &layout, const ReportContent &content,
+                     const std::map<QString, std::shared_ptr<ReportRows>> &rows, const ReportLayoutPass *parent)
+        : mL(layout), mT(*layout.mInput.tmpl), mContent(content), mRows(rows), mParent(parent),
+          mAcc(size_t(layout.mAggregateCount))
+    {
+        for (const QFont &font : mT.fonts)
+            mMetrics.emplace_back(font);
+    }
+
+    // The paged run of the whole report.
+    int runPaged(int pageCount, bool countOnly, const std::function<void(PreparedPage &&)> &sink)
+    {
+        mPaged = true;
+        mPageCount = pageCount;
+        mCountOnly = countOnly;
+        mSink = &sink;
+        const QRectF paper = mT.pageLayout.fullRect(QPageLayout::Point);
+        const QMarginsF margins = mT.pageLayout.margins(QPageLayout::Point);
+        mLeft = margins.left();
+        mWidth = paper.width() - margins.left() - margins.right();
+        mTop = margins.top();
+        mFooterTop = paper.height() - margins.bottom() - (mContent.pageFooter ? mContent.pageFooter->height : 0);
+        mBottom = mFooterTop;
+        startPage();
+        runBody();
+        finishPage();
+        return mPageNumber;
+    }
+
+    // A subreport: its bands stacked from y = 0 in `width` points, without page breaks.
+    qreal runFlat(qreal width, bool countOnly, std::vector<PreparedItem> *items)
+    {
+        mPaged = false;
+        mCountOnly = countOnly;
+        mLeft = 0;
+        mWidth = width;
+        mY = 0;
+        mFlatItems = items;
+        runBody();
+        return mY;
+    }
+
+    // ReportEvalContext
+    QVariant field(const QString &source, const QString &name) const override
+    {
+        const ReportRows *rows = mCurrentRows;
+        int row = mCurrentRow;
+        if (!source.isEmpty()) {
+            const auto it = mRows.find(source.toLower());
+            if (it == mRows.end())
+                throw ReportError(QStringLiteral("Wydruk „%1” odwołuje się do nieznanego źródła danych „%2”.")
+                                      .arg(shownPath(), source));
+            if (it->second.get() != mCurrentRows || mCurrentRow < 0) {
+                rows = it->second.get();
+                row = 0;
+            }
+        }
+        if (!rows)
+            return QVariant();
+        const int column = rows->column(name);
+        if (column < 0) {
+            if (mLenient)
+                return QVariant();
+            throw ReportError(QStringLiteral("Wydruk „%1” odwołuje się do pola „%2”, którego źródło danych nie ma.")
+                                  .arg(shownPath(), source.isEmpty() ? name : source + QLatin1Char('.') + name));
+        }
+        if (row < 0 || row >= rows->rowCount())
+            return QVariant();
+        return rows->rows[size_t(row)][size_t(column)];
+    }
+
+    QVariant parameter(const QString &name) const override
+    {
+        const int i = mT.parameterIndex(name);
+        if (i < 0)
+            throw ReportError(QStringLiteral("Wydruk „%1” odwołuje się do nieznanego parametru „%2”.")
+                                  .arg(shownPath(), name));
+        return mL.mInput.parameters[size_t(i)];
+    }
+
+    QVariant formula(const QString &name) const override
+    {
+        const int i = mT.formulaIndex(name);
+        if (i < 0)
+            throw ReportError(QStringLiteral("Wydruk „%1” odwołuje się do nieznanej formuły „%2”.")
+                                  .arg(shownPath(), name));
+        if (mFormulaDepth > 16)
+            return QVariant();
+        ++mFormulaDepth;
+        const QVariant v = mL.mFormulas[size_t(i)].evaluate(*this);
+        --mFormulaDepth;
+        return v;
+    }
+
+    QVariant special(const QString &name) const override
+    {
+        if (mParent)
+            return name == QLatin1String("LineNumber") || name == QLatin1String("GroupLineNumber")
+                       ? specialOwn(name)
+                       : mParent->special(name);
+        return specialOwn(name);
+    }
+
+    QVariant aggregate(int id) const override
+    {
+        if (id < 0 || id >= int(mAcc.size()))
+            return QVariant();
+        const Accumulator &a = mAcc[size_t(id)];
+        const ReportExpression::Aggregate *def = mAggregateDefs.value(id);
+        if (!def)
+            return QVariant(qlonglong(0));
+        using F = ReportExpression::Aggregate::Function;
+        switch (def->function) {
+        case F::Count:
+            return a.count;
+        case F::Sum:
+            if (std::abs(a.sum) < 9e15 && a.sum == std::floor(a.sum))
+                return qlonglong(a.sum);
+            return a.sum;
+        case F::Min:
+            return a.min;
+        case F::Max:
+            return a.max;
+        }
+        return QVariant();
+    }
+
+private:
+    QString shownPath() const { return QDir::toNativeSeparators(mT.path); }
+
+    QVariant specialOwn(const QString &name) const
+    {
+        if (name == QLatin1String("PageNumber"))
+            return mPageNumber;
+        if (name == QLatin1String("PageCount"))
+            return mPageCount;
+        if (name == QLatin1String("LineNumber"))
+            return mLineNumber;
+        if (name == QLatin1String("GroupLineNumber"))
+            return mGroupLineNumber;
+        return QVariant();
+    }
+
+    // --- bands
+
+    RenderedBand render(const ReportBandDef &band, bool measureOnly)
+    {
+        RenderedBand out;
+        if (band.printWhen && !truth(band.printWhen->evaluate(*this))) {
+            out.skipped = true;
+            return out;
+        }
+        struct Laid
+        {
+            bool shown = true;
+            QStringList lines;
+            qreal needed = 0;
+            std::vector<PreparedItem> subItems;
+        };
+        std::vector<Laid> laid(band.items.size());
+        qreal height = band.height;
+        for (size_t i = 0; i < band.items.size(); ++i) {
+            const ReportItemDef &item = band.items[i];
+            Laid &l = laid[i];
+            if (item.printWhen && !truth(item.printWhen->evaluate(*this))) {
+                l.shown = false;
+                continue;
+            }
+            if (item.kind == ReportItemDef::Kind::Text) {
+                if (measureOnly && !item.grow)
+                    continue;
+                const QString text = item.text.evaluate(*this);
+                const ReportFontMetrics &fm = mMetrics[size_t(item.fontIndex)];
+                const qreal inner = item.rect.width() - 2 * item.padding;
+                l.lines = item.wordWrap ? fm.wrap(text, inner) : text.split(QLatin1Char('\n'));
+                l.needed = l.lines.size() * fm.lineSpacing() + (item.border ? 2 * borderTextMargin : 0);
+                if (item.grow)
+                    height = std::max(height, item.rect.top() + l.needed);
+            } else if (item.kind == ReportItemDef::Kind::Subreport) {
+                const auto content = mT.subreports.find(item.rawText.toLower());
+                static const std::map<QString, std::shared_ptr<ReportRows>> none;
+                const auto rows = mL.mInput.subreportRows.find(item.rawText.toLower());
+                ReportLayoutPass sub(mL, content->second, rows == mL.mInput.subreportRows.end() ? none : rows->second,
+                                     this);
+                sub.mPageNumber = mPageNumber;
+                l.needed = sub.runFlat(item.rect.width(), measureOnly, &l.subItems);
+                height = std::max(height, item.rect.top() + l.needed);
+            }
+        }
+        out.height = height;
+        if (measureOnly)
+            return out;
+        for (size_t i = 0; i < band.items.size(); ++i) {
+            const ReportItemDef &item = band.items[i];
+            const Laid &l = laid[i];
+            if (!l.shown)
+                continue;
+            QRectF r = item.rect;
+            if (item.stretch)
+                r.setBottom(height);
+            switch (item.kind) {
+            case ReportItemDef::Kind::Line: {
+                PreparedItem p;
+                p.kind = PreparedItem::Kind::Line;
+                QRectF line = item.rect;
+                if (item.stretch)
+                    line.setBottom(height);
+                p.rect = line;
+                p.penWidth = item.penWidth;
+                out.items.push_back(std::move(p));
+                break;
+            }
+            case ReportItemDef::Kind::Rect: {
+                PreparedItem p;
+                p.kind = PreparedItem::Kind::Rect;
+                p.rect = r;
+                p.penWidth = item.penWidth;
+                p.fill = item.fill;
+                out.items.push_back(std::move(p));
+                break;
+            }
+            case ReportItemDef::Kind::Image: {
+                PreparedItem p;
+                p.kind = PreparedItem::Kind::Image;
+                p.rect = r;
+                p.text = mT.resolveFile(item.rawText);
+                out.items.push_back(std::move(p));
+                break;
+            }
+            case ReportItemDef::Kind::Subreport:
+                for (PreparedItem p : l.subItems) {
+                    p.rect.translate(r.topLeft());
+                    out.items.push_back(std::move(p));
+                }
+                break;
+            case ReportItemDef::Kind::Text: {
+                if (item.grow)
+                    r.setHeight(std::max(r.height(), l.needed));
+                if (item.border || item.fill.isValid()) {
+                    PreparedItem frame;
+                    frame.kind = PreparedItem::Kind::Rect;
+                    frame.rect = r;
+                    frame.penWidth = item.border ? item.penWidth : 0;
+                    frame.fill = item.fill;
+                    out.items.push_back(std::move(frame));
+                }
+                const qreal v = item.border ? borderTextMargin : 0;
+                PreparedItem p;
+                p.kind = PreparedItem::Kind::Text;
+                p.rect = r.adjusted(item.padding, v, -item.padding, -v);
+                p.text = l.lines.join(QLatin1Char('\n'));
+                p.fontIndex = item.fontIndex;
+                p.alignment = item.alignment;
+                p.wordWrap = item.wordWrap;
+                if (!p.text.isEmpty())
+                    out.items.push_back(std::move(p));
+                break;
+            }
+            }
+        }
+        return out;
+    }
+
+    qreal heightOf(const std::optional<ReportBandDef> &band)
+    {
+        if (!band)
+            return 0;
+        const RenderedBand r = render(*band, true);
+        return r.skipped ? 0 : r.height;
+    }
+
+    void append(RenderedBand &r, qreal y)
+    {
+        if (mCountOnly)
+            return;
+        std::vector<PreparedItem> &target = mPaged ? mPage.items : *mFlatItems;
+        for (PreparedItem &item : r.items) {
+            item.rect.translate(mLeft, y);
+            target.push_back(std::move(item));
+        }
+    }
+
+    // Places a band at the current position, on a new page when it (with `keep` points of what must
+    // stay with it) does not fit on this one.
+    void place(const std::optional<ReportBandDef> &band, qreal keep = 0, bool body = true)
+    {
+        if (!band)
+            return;
+        RenderedBand r = render(*band, mCountOnly);
+        if (r.skipped)
+            return;
+        if (mPaged && mPageHasBody && mY + r.height + keep > mBottom + 0.01) {
+            finishPage();
+            startPage();
+            r = render(*band, mCountOnly); // page numbers may have changed
+        }
+        append(r, mY);
+        mY += r.height;
+        if (body)
+            mPageHasBody = true;
+    }
+
+    void startPage()
+    {
+        ++mPageNumber;
+        mPage = PreparedPage();
+        mY = mTop;
+        mPageHasBody = false;
+        place(mContent.pageHeader, 0, false);
+        if (mRepeatHeader)
+            place(*mRepeatHeader, 0, false);
+    }
+
+    void finishPage()
+    {
+        if (mContent.pageFooter) {
+            RenderedBand r = render(*mContent.pageFooter, mCountOnly);
+            if (!r.skipped)
+                append(r, mFooterTop);
+        }
+        (*mSink)(std::move(mPage));
+        mPage = PreparedPage();
+    }
+
+    // --- data
+
+    void resetAggregates(int section, int group)
+    {
+        for (const auto &use : mContent.aggregates)
+            if (use.section == section && (group < 0 || use.group >= group))
+                mAcc[size_t(use.aggregate.id)] = Accumulator();
+    }
+
+    void accumulate(int section)
+    {
+        for (const auto &use : mContent.aggregates) {
+            if (use.section != section && use.section != -1)
+                continue;
+            Accumulator &a = mAcc[size_t(use.aggregate.id)];
+            mAggregateDefs.insert(use.aggregate.id, &use.aggregate);
+            if (!use.aggregate.argument) {
+                ++a.count;
+                continue;
+            }
+            mLenient = use.section == -1;
+            const QVariant v = ReportExpression::evaluateNode(use.aggregate.argument, *this);
+            mLenient = false;
+            if (!v.isValid() || v.isNull())
+                continue;
+            ++a.count;
+            bool ok = false;
+            const double d = v.toDouble(&ok);
+            if (ok)
+                a.sum += d;
+            if (!a.min.isValid() || (ok ? d < a.min.toDouble() : v.toString() < a.min.toString()))
+                a.min = v;
+            if (!a.max.isValid() || (ok ? d > a.max.toDouble() : v.toString() > a.max.toString()))
+                a.max = v;
+        }
+    }
+
+    void registerAggregates()
+    {
+        for (const auto &use : mContent.aggregates)
+            mAggregateDefs.insert(use.aggregate.id, &use.aggregate);
+    }
+
+    void runBody()
+    {
+        registerAggregates();
+        place(mContent.reportHeader);
+        for (int s = 0; s < int(mContent.sections.size()); ++s)
+            runSection(s);
+        mCurrentRows = nullptr;
+        mCurrentRow = -1;
+        place(mContent.reportFooter);
+    }
+
+    void runSection(int s)
+    {
+        const ReportSectionDef &section = mContent.sections[size_t(s)];
+        mCurrentRows = nullptr;
+        mCurrentRow = -1;
+        if (section.printWhen && !truth(section.printWhen->evaluate(*this)))
+            return;
+        const ReportRows *rows = nullptr;
+        if (!section.source.isEmpty()) {
+            const auto it = mRows.find(section.source.toLower());
+            rows = it == mRows.end() ? nullptr : it->second.get();
+        }
+        resetAggregates(s, -1);
+        mLineNumber = 0;
+        mGroupLineNumber = 0;
+        mCurrentRows = rows;
+        const int n = rows ? rows->rowCount() : 0;
+        if (n == 0) {
+            place(section.columnHeader, heightOf(rows ? section.noData : section.detail));
+            if (rows) {
+                place(section.noData);
+            } else {
+                place(section.detail);
+            }
+            place(section.footer);
+            mCurrentRows = nullptr;
+            return;
+        }
+        const size_t groupCount = section.groups.size();
+        std::vector<QVariant> keys(groupCount);
+        mCurrentRow = 0;
+        // Column headings stay with the first group headings and the first row.
+        qreal keep = heightOf(section.detail);
+        for (const ReportGroupDef &g : section.groups)
+            keep += heightOf(g.header);
+        place(section.columnHeader, keep);
+        if (section.columnHeader && section.columnHeader->repeat)
+            mRepeatHeader = &section.columnHeader;
+        for (int i = 0; i < n; ++i) {
+            mCurrentRow = i;
+            size_t changed = groupCount;
+            std::vector<QVariant> newKeys(groupCount);
+            for (size_t g = 0; g < groupCount; ++g) {
+                newKeys[g] = section.groups[g].key.evaluate(*this);
+                if (changed == groupCount && (i == 0 || newKeys[g] != keys[g]))
+                    changed = g;
+            }
+            if (i > 0 && changed < groupCount) {
+                mCurrentRow = i - 1;
+                for (size_t g = groupCount; g-- > changed;)
+                    place(section.groups[g].footer);
+                mCurrentRow = i;
+            }
+            for (size_t g = changed; g < groupCount; ++g) {
+                resetAggregates(s, int(g));
+                mGroupLineNumber = 0;
+                qreal rest = heightOf(section.detail);
+                for (size_t h = g + 1; h < groupCount; ++h)
+                    rest += heightOf(section.groups[h].header);
+                place(section.groups[g].header, section.groups[g].header && section.groups[g].header->keepWithNext ? rest : 0);
+            }
+            keys = std::move(newKeys);
+            ++mLineNumber;
+            ++mGroupLineNumber;
+            accumulate(s);
+            place(section.detail);
+        }
+        mCurrentRow = n - 1;
+        for (size_t g = groupCount; g-- > 0;)
+            place(section.groups[g].footer);
+        mRepeatHeader = nullptr;
+        place(section.footer);
+        mCurrentRows = nullptr;
+        mCurrentRow = -1;
+    }
+
+    const ReportLayout &mL;
+    const ReportTemplate &mT;
+    const ReportContent &mContent;
+    const std::map<QString, std::shared_ptr<ReportRows>> &mRows;
+    const ReportLayoutPass *mParent;
+    std::vector<ReportFontMetrics> mMetrics;
+    std::vector<Accumulator> mAcc;
+    QHash<int, const ReportExpression::Aggregate *> mAggregateDefs;
+
+    bool mPaged = false;
+    bool mCountOnly = false;
+    const std::function<void(PreparedPage &&)> *mSink = nullptr;
+    std::vector<PreparedItem> *mFlatItems = nullptr;
+    PreparedPage mPage;
+    int mPageNumber = 0;
+    int mPageCount = 0;
+    qreal mLeft = 0, mWidth = 0, mTop = 0, mBottom = 0, mFooterTop = 0, mY = 0;
+    bool mPageHasBody = false;
+    const std::optional<ReportBandDef> *mRepeatHeader = nullptr;
+
+    const ReportRows *mCurrentRows = nullptr;
+    int mCurrentRow = -1;
+    int mLineNumber = 0;
+    int mGroupLineNumber = 0;
+    bool mLenient = false;
+    mutable int mFormulaDepth = 0;
+};
+
+ReportLayout::ReportLayout(const ReportRenderInput &input) : mInput(input)
+{
+    const ReportTemplate &t = *input.tmpl;
+    for (size_t i = 0; i < t.formulas.size(); ++i) {
+        const QString text = i < input.formulaTexts.size() ? input.formulaTexts[i] : t.formulas[i].text;
+        QString error;
+        ReportExpression e = ReportExpression::compile(text.trimmed().isEmpty() ? QStringLiteral("null") : text,
+                                                       &error, nullptr);
+        if (!e.isValid())
+            throw ReportError(QStringLiteral("Błąd w formule „%1” wydruku „%2”: %3")
+                                  .arg(t.formulas[i].name, QDir::toNativeSeparators(t.path), error));
+        mFormulas.push_back(std::move(e));
+    }
+    const auto scan = [this](const ReportContent &c) {
+        for (const auto &use : c.aggregates)
+            mAggregateCount = std::max(mAggregateCount, use.aggregate.id + 1);
+    };
+    scan(t.content);
+    for (const auto &[name, content] : t.subreports)
+        scan(content);
+}
+
+ReportLayout::~ReportLayout() = default;
+
+int ReportLayout::run(int pageCount, bool countOnly, const std::function<void(PreparedPage &&)> &sink) const
+{
+    ReportLayoutPass pass(*this, mInput.tmpl->content, mInput.rows, nullptr);
+    return pass.runPaged(pageCount, countOnly, sink);
+}
+
+std::shared_ptr<PreparedReport> ReportLayout::prepare() const
+{
+    const int pages = run(0, true, [](PreparedPage &&) {});
+    auto report = std::make_shared<PreparedReport>(mInput.tmpl->pageLayout, mInput.tmpl->fonts);
+    run(pages, false, [&report](PreparedPage &&page) { report->appendPage(std::move(page)); });
+    return report;
+}
+
+} // namespace Spisarka
