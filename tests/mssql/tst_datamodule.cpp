@@ -174,7 +174,7 @@ try {
     q.open();
     QCOMPARE(q.value(u"chwila"_s).typeId(), QMetaType::QDateTime);
     QCOMPARE(q.asDateTime(u"chwila"_s), QDateTime(QDate(2024, 3, 16), QTime(10, 20, 30)));
-    QCOMPARE(q.asString(u"dzien"_s), u"2024-03-15"_s);
+    QCOMPARE(q.asString(u"dzien"_s), u"15.03.2024"_s);
     QCOMPARE(q.asInteger(u"prawo"_s), 1);
     QCOMPARE(q.asInteger(u"status"_s), -3);
     QVERIFY(q.isNull(u"pusty"_s));
