@@ -23,9 +23,9 @@ const QColor captionTextColour(0x3b, 0x3b, 0x3b);
 const QColor tabTextColour(0x22, 0x22, 0x22);
 const QColor pageTopColour(0xfb, 0xfc, 0xfd);
 
-// The logo takes its full width where the groups leave room for it, and gives the room up (drawing
-// nothing rather than a cut picture) on a screen too narrow for both: it never holds the window
-// wider than the screen.
+// The logo takes its full width where the groups leave room for it, and gives the room up (drawn
+// smaller, or not at all, rather than cut) on a screen too narrow for both: it never holds the
+// window wider than the screen.
 class LogoLabel : public QLabel
 {
 public:
@@ -37,8 +37,18 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override
     {
-        if (width() >= Ribbon::LogoWidth)
+        if (width() >= Ribbon::LogoWidth) {
             QLabel::paintEvent(event);
+            return;
+        }
+        // Narrower: the whole logo, smaller, while it can still be made out.
+        const QPixmap logo = pixmap();
+        if (logo.isNull() || width() < Ribbon::LogoWidth / 2)
+            return;
+        const QSize shown = logo.deviceIndependentSize().toSize().scaled(size(), Qt::KeepAspectRatio);
+        QPainter p(this);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawPixmap(QRect(QPoint((width() - shown.width()) / 2, (height() - shown.height()) / 2), shown), logo);
     }
 };
 

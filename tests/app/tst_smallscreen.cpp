@@ -22,7 +22,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextLayout>
 #include <QToolButton>
@@ -52,6 +55,8 @@ bool insideScrollArea(const QWidget *widget, const QWidget *window)
 // edges. Empty when everything is within reach. Screenshots go to $SPISARKA_SCREENSHOTS.
 QString unreachable(QWidget *window, const QString &name)
 {
+    // Layouts settle (and scroll bars appear) before anything is measured.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QCoreApplication::processEvents();
     if (const QString dir = qEnvironmentVariable("SPISARKA_SCREENSHOTS"); !dir.isEmpty())
         window->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
@@ -67,6 +72,11 @@ QString unreachable(QWidget *window, const QString &name)
     const QSize minimum = window->minimumSizeHint().expandedTo(window->minimumSize());
     if (minimum.width() > area.width() || minimum.height() > area.height())
         problems << u"minimum %1×%2"_s.arg(minimum.width()).arg(minimum.height());
+    // A page may scroll down, but no page may need scrolling sideways to reach its fields.
+    const auto areas = window->findChildren<QScrollArea *>();
+    for (const QScrollArea *scroll : areas)
+        if (scroll->isVisibleTo(window) && scroll->horizontalScrollBar()->isVisible())
+            problems << u"scroll area %1 scrolls sideways"_s.arg(scroll->objectName());
     const auto buttons = window->findChildren<QAbstractButton *>();
     for (const QAbstractButton *b : buttons) {
         if (b->window() != window || !b->isVisibleTo(window) || insideScrollArea(b, window))
@@ -242,6 +252,15 @@ private Q_SLOTS:
         const QStringList shownLines = lines(shown, breaking);
         QVERIFY2(!brokenInNumber(shownLines), qPrintable(shownLines.join(u" | "_s)));
         QVERIFY(shownLines.last().contains(u"AI/"_s));
+
+        if (const QString dir = qEnvironmentVariable("SPISARKA_SCREENSHOTS"); !dir.isEmpty()) {
+            QMessageBox box(QMessageBox::Question, u"Potwierdź usunięcie arkusza"_s, shown,
+                            QMessageBox::Yes | QMessageBox::No);
+            box.setDefaultButton(QMessageBox::No);
+            box.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&box));
+            box.grab().save(dir + u"/question.png"_s);
+        }
     }
 
     void everyWindowFits()
@@ -289,6 +308,13 @@ private Q_SLOTS:
         QCOMPARE(opened, u"frmDodajPozycje"_s);
         QVERIFY2((generationCentre - window->frameGeometry().center()).manhattanLength() <= 8,
                  qPrintable(u"%1,%2"_s.arg(generationCentre.x()).arg(generationCentre.y())));
+
+        messages().pushDialogHandler(checkDialog(&problems, &opened, u"count-sheets"_s, [&](QDialog *d) {
+            messages().pushDialogHandler(checkDialog(&problems, &opened, u"count-sheet-editor"_s));
+            d->findChild<QAbstractButton *>(u"btnDodajArkuszPom"_s)->click();
+        }));
+        window->findChild<QAbstractButton *>(u"AdvGlowButton8"_s)->click();
+        QCOMPARE(opened, u"frmArkPomElem"_s);
 
         window->btnKonfOgolneClick();
         messages().pushDialogHandler(checkDialog(&problems, &opened, u"users"_s, [&](QDialog *d) {
