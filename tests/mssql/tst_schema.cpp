@@ -5,6 +5,7 @@
 #include "support/mssqldatabase.h"
 #include "support/testguard.h"
 #include "support/upgradecases.h"
+#include "support/userstablecases.h"
 
 #include <QtTest>
 
@@ -233,8 +234,7 @@ private Q_SLOTS:
 
             SchemaInstaller installer(mDb.dm());
             QVERIFY_THROWS_EXCEPTION(DbError, installer.InstallSchema());
-            QCOMPARE(installer.handledFailures().size(), 1);
-            QVERIFY(!installer.handledFailures().first().isEmpty());
+            QCOMPARE(installer.handledFailures(), QStringList());
             // The sheet tables and the trigger were created before the user table was reached.
             QVERIFY(mDb.hasTable(QStringLiteral("KEVInwArkuszePomElem")));
             QCOMPARE(triggers(), 1);
@@ -255,6 +255,22 @@ private Q_SLOTS:
                      QStringList({"ADMIN|1|0"}));
         }
         SPISARKA_TEST_CATCH
+    }
+
+    void usersTableFailurePartWay_data() { Test::UsersTableCases::failurePartWay_data(); }
+
+    void usersTableFailurePartWay()
+    {
+        mDb.dropProgramTables();
+        Test::UsersTableCases::failurePartWay(mDb, [this] { return mDb.hasTable(QStringLiteral("KEVInwUsers")); });
+    }
+
+    void halfMadeUsersTable_data() { Test::UsersTableCases::halfMadeTable_data(); }
+
+    void halfMadeUsersTable()
+    {
+        mDb.dropProgramTables();
+        Test::UsersTableCases::halfMadeTable(mDb);
     }
 
     // The table batch runs in one transaction: a failure part-way leaves none of its tables,
