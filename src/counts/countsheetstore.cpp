@@ -2,6 +2,7 @@
 
 #include "common/dberror.h"
 #include "db/datamodule.h"
+#include "db/rowreader.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -55,12 +56,10 @@ std::vector<QVariantList> select(QSqlQuery &q)
     if (!q.exec())
         throw DbError(textOf(q.lastError()));
     std::vector<QVariantList> rows;
-    const int columns = q.record().count();
+    RowReader reader(q);
     while (q.next()) {
-        QVariantList row;
-        for (int c = 0; c < columns; ++c)
-            row.append(q.value(c));
-        rows.push_back(std::move(row));
+        const std::vector<QVariant> row = reader.readRow();
+        rows.emplace_back(row.begin(), row.end());
     }
     if (q.lastError().isValid())
         throw DbError(textOf(q.lastError()));

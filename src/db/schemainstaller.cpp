@@ -75,7 +75,7 @@ QStringList SchemaInstaller::InstallSchema()
                 throw DbError(QString());
         } catch (const DbError &) {
             if (own)
-                db.rollback();
+                mDm.ADConnection1.rollback();
             mHandled.append(QStringLiteral("Blad tworzenia triggera"));
         }
     }

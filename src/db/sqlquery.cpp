@@ -14,10 +14,7 @@ namespace Spisarka {
 
 namespace {
 
-QString errorText(const QSqlError &e)
-{
-    return DbError::textOf(e, QStringLiteral("Błąd wykonania polecenia SQL"));
-}
+const QString failedStatement = QStringLiteral("Błąd wykonania polecenia SQL");
 
 // The character that ends a text, a quoted name or a bracketed name opened by `ch`; none when
 // `ch` opens none of them.
@@ -125,7 +122,7 @@ void SqlQuery::runStatement(const QString &statement, bool readRows)
         ok = q.exec(statement);
     } else {
         if (!q.prepare(statement))
-            throw DbError(errorText(q.lastError()));
+            throw mConnection->statementFailure(q.lastError(), failedStatement);
         for (const QString &name : names) {
             const auto it = mBindings.constFind(name);
             if (it == mBindings.constEnd())
@@ -135,7 +132,7 @@ void SqlQuery::runStatement(const QString &statement, bool readRows)
         ok = q.exec();
     }
     if (!ok)
-        throw DbError(errorText(q.lastError()));
+        throw mConnection->statementFailure(q.lastError(), failedStatement);
     mRowsAffected = q.numRowsAffected();
     if (!readRows) {
         // SQL Server runs a text of several statements as one batch and reports a failure of a
@@ -143,7 +140,7 @@ void SqlQuery::runStatement(const QString &statement, bool readRows)
         while (q.nextResult()) {
         }
         if (q.lastError().isValid())
-            throw DbError(errorText(q.lastError()));
+            throw mConnection->statementFailure(q.lastError(), failedStatement);
         return;
     }
     // Skip result-less parts of a batch (row counts) until a result with columns.
@@ -154,11 +151,16 @@ void SqlQuery::runStatement(const QString &statement, bool readRows)
     for (int i = 0; i < rec.count(); ++i)
         fields.append(rec.fieldName(i));
     std::vector<std::vector<QVariant>> rows;
-    RowReader reader(q);
-    while (q.next())
-        rows.push_back(reader.readRow());
+    try {
+        RowReader reader(q);
+        while (q.next())
+            rows.push_back(reader.readRow());
+    } catch (const DbError &e) {
+        throw mConnection->statementFailure(QSqlError(QString(), e.message(), QSqlError::StatementError),
+                                            failedStatement);
+    }
     if (q.lastError().isValid())
-        throw DbError(errorText(q.lastError()));
+        throw mConnection->statementFailure(q.lastError(), failedStatement);
     if (mConnection->engine() == SqlDialect::Engine::SQLite)
         convertIsoDateColumns(fields, rows);
     setData(std::move(fields), std::move(rows));
@@ -188,11 +190,11 @@ void SqlQuery::execBatch()
             runStatement(s, false);
     } catch (...) {
         if (own)
-            db.rollback();
+            mConnection->rollback();
         throw;
     }
     if (own && !db.commit())
-        throw DbError(errorText(db.lastError()));
+        throw mConnection->statementFailure(db.lastError(), failedStatement);
 }
 
 void SqlQuery::refresh()
@@ -256,6 +258,7 @@ void SqlQuery::post()
         if (mUpdateTable.isEmpty())
             throw DbError(QStringLiteral("Tego zestawienia nie można zapisywać"));
         QStringList sets;
+        mConnection->ensureConnected();
         QSqlQuery q(mConnection->database());
         // Forward-only: another cursor type makes the ODBC drivers wrap the UPDATE in a server cursor.
         q.setForwardOnly(true);
@@ -268,12 +271,12 @@ void SqlQuery::post()
         if (!mPostCondition.isEmpty())
             sql += QStringLiteral(" and (") + mPostCondition + QLatin1Char(')');
         if (!q.prepare(sql))
-            throw DbError(errorText(q.lastError()));
+            throw mConnection->statementFailure(q.lastError(), failedStatement);
         for (int c : columns)
             q.addBindValue(cell(currentRow(), c));
         q.addBindValue(mEditBackup[fieldIndex(key)]);
         if (!q.exec())
-            throw DbError(errorText(q.lastError()));
+            throw mConnection->statementFailure(q.lastError(), failedStatement);
         // Another user removed the row, or changed what the condition asks for: the edit is
         // refused rather than reported as stored.
         if (q.numRowsAffected() == 0)

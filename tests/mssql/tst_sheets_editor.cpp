@@ -4,6 +4,7 @@
 #include "sheets/sheetlist.h"
 #include "support/mssqldatabase.h"
 #include "support/otheruser.h"
+#include "support/testguard.h"
 #include "widgets/messageservice.h"
 
 #include <QTest>
@@ -70,7 +71,7 @@ QList<int> TestMssqlSheetsEditor::column(SqlQuery &q, const QString &field) cons
 }
 
 void TestMssqlSheetsEditor::initTestCase()
-{
+try {
     SPISARKA_MSSQL_OPEN(mDb, Test::MssqlDatabase::ProgramTables | Test::MssqlDatabase::ErpTables);
     try {
         exec(u"delete from cdn.Trwale where srt_srtId between 990001 and 990099"_s);
@@ -84,9 +85,10 @@ void TestMssqlSheetsEditor::initTestCase()
         QFAIL(qPrintable(e.message()));
     }
 }
+SPISARKA_TEST_CATCH
 
 void TestMssqlSheetsEditor::cleanupTestCase()
-{
+try {
     MessageService &ms = MessageService::instance();
     if (mDb.isOpen() && mDb.hasTable(u"Trwale"_s) && mDb.hasTable(u"Wyposazenie"_s)) {
         ms.guarded([this] { exec(u"delete from cdn.Trwale where srt_srtId between 990001 and 990099"_s); });
@@ -94,14 +96,16 @@ void TestMssqlSheetsEditor::cleanupTestCase()
     }
     mDb.close();
 }
+SPISARKA_TEST_CATCH
 
 void TestMssqlSheetsEditor::init()
-{
+try {
     MessageService::instance().resetScript();
 }
+SPISARKA_TEST_CATCH
 
 void TestMssqlSheetsEditor::cleanup()
-{
+try {
     for (int id : std::as_const(mSheets)) {
         MessageService::instance().guarded([&] {
             exec(u"delete from cdn.KEVInwArkuszeElem where aie_ainId = %1"_s.arg(id));
@@ -110,6 +114,7 @@ void TestMssqlSheetsEditor::cleanup()
     }
     mSheets.clear();
 }
+SPISARKA_TEST_CATCH
 
 // An empty buffer sheet of the kind in year 2990, where no real sheet lives.
 int TestMssqlSheetsEditor::createSheet(int kind)
@@ -127,7 +132,7 @@ int TestMssqlSheetsEditor::createSheet(int kind)
 }
 
 void TestMssqlSheetsEditor::addElementTakesNextLp()
-{
+try {
     const int sheet = createSheet(2);
     Tdm &data = mDb.dm();
     QCOMPARE(SheetEditorSql::addElement(data, sheet, EquipHalf, 3).value_or(0), 1);
@@ -144,6 +149,7 @@ void TestMssqlSheetsEditor::addElementTakesNextLp()
     QCOMPARE(SheetEditorSql::addElement(data, sheet, EquipLow, 1).value_or(0), 4);
     QCOMPARE(scalar(u"select count(*) from cdn.KEVInwArkuszeElem where aie_ainId = %1"_s.arg(sheet)).toInt(), 3);
 }
+SPISARKA_TEST_CATCH
 
 void TestMssqlSheetsEditor::elementListJoinsRegister_data()
 {
@@ -157,7 +163,7 @@ void TestMssqlSheetsEditor::elementListJoinsRegister_data()
 }
 
 void TestMssqlSheetsEditor::elementListJoinsRegister()
-{
+try {
     QFETCH(int, kind);
     QFETCH(int, card);
     QFETCH(QString, number);
@@ -183,9 +189,10 @@ void TestMssqlSheetsEditor::elementListJoinsRegister()
     QCOMPARE(scalar(u"select aie_IloscWgSpisu"_s + where).toInt(), 4);
     QCOMPARE(scalar(u"select aie_Roznica"_s + where).toInt(), 3);
 }
+SPISARKA_TEST_CATCH
 
 void TestMssqlSheetsEditor::pickerListsMissingCardsOfKind()
-{
+try {
     const int fixed = createSheet(1);
     SheetEditorSql::addElement(mDb.dm(), fixed, FixedA, 1);
     SheetEditorSql::openPicker(mDb.dm(), u"1"_s, fixed);
@@ -204,9 +211,10 @@ void TestMssqlSheetsEditor::pickerListsMissingCardsOfKind()
     QVERIFY(items.locate(u"ID"_s, int(EquipLow)));
     QCOMPARE(items.asInteger(u"Ilosc"_s), 1);
 }
+SPISARKA_TEST_CATCH
 
 void TestMssqlSheetsEditor::saveHeaderBindsTexts()
-{
+try {
     const int sheet = createSheet(3);
     QCOMPARE(SheetEditorSql::highestNumberText(mDb.dm(), 2990), u"5"_s);
     QCOMPARE(SheetEditorSql::highestNumberText(mDb.dm(), 2989), QString());
@@ -233,6 +241,7 @@ void TestMssqlSheetsEditor::saveHeaderBindsTexts()
     QVERIFY(SheetEditorSql::usedTexts(mDb.dm(), SheetEditorSql::HeaderText::OsobaOdpowiedzialna)
                 .contains(header.osobaOdpowiedzialna));
 }
+SPISARKA_TEST_CATCH
 
 void TestMssqlSheetsEditor::recalculation_data()
 {
@@ -246,7 +255,7 @@ void TestMssqlSheetsEditor::recalculation_data()
 }
 
 void TestMssqlSheetsEditor::recalculation()
-{
+try {
     QFETCH(int, kind);
     QFETCH(int, card);
     QFETCH(int, book);
@@ -261,11 +270,12 @@ void TestMssqlSheetsEditor::recalculation()
     QCOMPARE(scalar(u"select aie_IloscBiezaca"_s + elem.arg(sheet).arg(2)).toInt(), 0);
     QCOMPARE(scalar(u"select aie_Roznica"_s + elem.arg(sheet).arg(2)).toInt(), 2);
 }
+SPISARKA_TEST_CATCH
 
 // The register's list with its bound texts ("ŚT" needs the Polish code page), and the four
 // deletions of one batch.
 void TestMssqlSheetsEditor::registerListAndDeletion()
-{
+try {
     const int sheet = createSheet(1);
     SheetEditorSql::addElement(mDb.dm(), sheet, FixedA, 1);
     exec(u"insert into cdn.KEVInwArkuszePom(aip_ianId, aip_userId, aip_numer) values (%1, 1, 1)"_s.arg(sheet));
@@ -291,6 +301,7 @@ void TestMssqlSheetsEditor::registerListAndDeletion()
     QCOMPARE(scalar(u"select count(*) from cdn.KEVInwArkuszePom where aip_ianId = %1"_s.arg(sheet)).toInt(), 0);
     QCOMPARE(scalar(u"select count(*) from cdn.KEVInwArkuszePomElem where aipe_aipId = %1"_s.arg(countSheet)).toInt(), 0);
 }
+SPISARKA_TEST_CATCH
 
 // Another workstation confirmed or deleted the sheet after this one read it: none of the editor's
 // or the register's writes goes through, and each says so.
