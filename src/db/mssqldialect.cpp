@@ -200,4 +200,15 @@ QString MssqlDialect::addTextColumn(const QString &table, const QString &column,
     return QStringLiteral("ALTER TABLE cdn.[%1] ADD  [%2] varchar(%3) not null default ''").arg(table, column).arg(length);
 }
 
+QString MssqlDialect::indexExistsSql(const QString &table, const QString &index) const
+{
+    return QStringLiteral("select name from sys.indexes where object_id = object_id('cdn.%1') and name = '%2'")
+        .arg(table, index);
+}
+
+QString MssqlDialect::createIndex(const QString &table, const QString &index, const QString &columns) const
+{
+    return QStringLiteral("CREATE NONCLUSTERED INDEX [%1] ON [cdn].[%2] (%3)").arg(index, table, columns);
+}
+
 } // namespace Spisarka

@@ -8,9 +8,9 @@ namespace Spisarka {
 namespace {
 
 // The rights columns of cdn.KEVInwUsers, in table order; user_kolektor is an option, not a right.
-const char *const userRightColumns[] = {"user_AIPodglad", "user_AIDodawanie", "user_AIEdycja",  "user_AIUsuwanie",
-                                        "user_APPodglad", "user_APDodawanie", "user_APEdycja",  "user_APUsuwanie",
-                                        "user_kolektor"};
+const char *const userRightColumns[] = {"user_AIPodglad",  "user_AIDodawanie", "user_AIEdycja",
+                                        "user_AIUsuwanie", "user_APPodglad",   "user_APDodawanie",
+                                        "user_APEdycja",   "user_APUsuwanie",  "user_kolektor"};
 
 struct TextColumnStep
 {
@@ -27,9 +27,28 @@ const TextColumnStep upgradeSteps[] = {
     {"KEVInwArkuszePom", {"aip_Opis"}, 1000},
 };
 
+struct IndexStep
+{
+    const char *table;
+    const char *name; // our own table's name in it: no clash with the ERP's indexes
+    const char *columns;
+};
+
+// Indexes for the counting trigger, the count sheet editor and the sheet's count sheets. The
+// embedded engine's tables are created with them; older SQL Server installations get them here.
+const IndexStep indexSteps[] = {
+    {"KEVInwArkuszePomElem", "IX_KEVInwArkuszePomElem_Pom", "aipe_aipId"},
+    {"KEVInwArkuszePomElem", "IX_KEVInwArkuszePomElem_Item", "aipe_itemId"},
+    {"KEVInwArkuszeElem", "IX_KEVInwArkuszeElem_Item", "aie_ainId, aie_itemId"},
+    {"KEVInwArkuszePom", "IX_KEVInwArkuszePom_Sheet", "aip_ianId"},
+};
+
 } // namespace
 
-SchemaInstaller::SchemaInstaller(Tdm &dm) : mDm(dm) {}
+SchemaInstaller::SchemaInstaller(Tdm &dm)
+    : mDm(dm)
+{
+}
 
 QStringList SchemaInstaller::InstallSchema()
 {
@@ -92,9 +111,10 @@ QStringList SchemaInstaller::InstallSchema()
             rights.append(dialect.addRightColumn(QLatin1String(column)));
         runBatch(rights);
         q.clearSql();
-        q.addSql(QStringLiteral("Insert into cdn.KEVInwUsers(user_kod,user_Nazwisko,user_pass,user_dostep,user_AIPodglad,"
-                                "user_AIDodawanie,user_AIEdycja,user_AIUsuwanie,user_APPodglad,user_APDodawanie,"
-                                "user_APEdycja,user_APUsuwanie,user_kolektor)"));
+        q.addSql(
+            QStringLiteral("Insert into cdn.KEVInwUsers(user_kod,user_Nazwisko,user_pass,user_dostep,user_AIPodglad,"
+                           "user_AIDodawanie,user_AIEdycja,user_AIUsuwanie,user_APPodglad,user_APDodawanie,"
+                           "user_APEdycja,user_APUsuwanie,user_kolektor)"));
         q.addSql(QStringLiteral("values('ADMIN','Administrator','',2,1,1,1,1,1,1,1,1,0)"));
         q.execSql();
     }
@@ -107,6 +127,15 @@ QStringList SchemaInstaller::InstallSchema()
         for (const char *column : step.columns)
             statements.append(dialect.addTextColumn(table, QLatin1String(column), step.length));
         runBatch(statements);
+    }
+
+    // A table that an older, partial installation lacks gets no index.
+    for (const IndexStep &step : indexSteps) {
+        const QString table = QLatin1String(step.table);
+        const QString name = QLatin1String(step.name);
+        if (!hasRows(dialect.tableExistsSql(table)) || hasRows(dialect.indexExistsSql(table, name)))
+            continue;
+        runBatch({dialect.createIndex(table, name, QLatin1String(step.columns))});
     }
 
     return mHandled;
