@@ -133,9 +133,11 @@ QStringList SchemaInstaller::InstallSchema()
     for (const IndexStep &step : indexSteps) {
         const QString table = QLatin1String(step.table);
         const QString name = QLatin1String(step.name);
-        if (!hasRows(dialect.tableExistsSql(table)) || hasRows(dialect.indexExistsSql(table, name)))
+        const QString columns = QLatin1String(step.columns);
+        if (!hasRows(dialect.tableExistsSql(table))
+            || hasRows(dialect.indexExistsSql(table, name, columns.split(QStringLiteral(", ")))))
             continue;
-        runBatch({dialect.createIndex(table, name, QLatin1String(step.columns))});
+        runBatch({dialect.createIndex(table, name, columns)});
     }
 
     return mHandled;
