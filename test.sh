@@ -2,6 +2,7 @@
 # Installs what is missing, builds, and runs all tests (no display needed).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+export SPISARKA_SETUP=test
 source "$ROOT/scripts/setup.sh"
 export QT_QPA_PLATFORM=offscreen
 cd "$BUILD_DIR"

@@ -1,11 +1,22 @@
 #!/usr/bin/env bash
-# Installs what the build and the tests need (Debian 12), without a prompt; then configures and
-# builds into build/. Sourced by run.sh and test.sh.
+# Installs what is missing (Debian 12), without a prompt; then configures and builds into build/.
+# Sourced by run.sh and test.sh: run.sh installs only what building and running the program
+# needs; test.sh sets SPISARKA_SETUP=test first and gets the test tools as well.
 set -euo pipefail
 
-PACKAGES=(cmake ninja-build ccache g++ qt6-base-dev libqt6sql6-sqlite libqt6sql6-odbc tdsodbc unixodbc
-          xvfb xauth fonts-dejavu-core python3-xlrd poppler-utils freetds-bin)
-PACKAGES+=(cups printer-driver-cups-pdf)  # printing tests: a real print server with a PDF queue
+# Building and running the program. qt6-qpa-plugins holds the display plugins; qt6-translations-l10n
+# Qt's own Polish texts (qtbase_pl.qm: file dialogs, standard buttons, context menus).
+RUN_PACKAGES=(cmake ninja-build ccache g++ qt6-base-dev libqt6sql6-sqlite libqt6sql6-odbc tdsodbc unixodbc
+              qt6-qpa-plugins qt6-translations-l10n fonts-dejavu-core)
+# Only the tests and their tools: a display for screenshots, an independent .xls reader, PDF
+# tools and the SQL Server command-line client.
+TEST_PACKAGES=(xvfb xauth python3-xlrd poppler-utils freetds-bin)
+TEST_PACKAGES+=(cups printer-driver-cups-pdf)  # printing tests: a real print server with a PDF queue
+
+PACKAGES=("${RUN_PACKAGES[@]}")
+if [ "${SPISARKA_SETUP:-run}" = "test" ]; then
+  PACKAGES+=("${TEST_PACKAGES[@]}")
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

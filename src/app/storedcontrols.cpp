@@ -1,6 +1,7 @@
 #include "storedcontrols.h"
 
 #include "common/settingsstore.h"
+#include "reports/shippedtemplates.h"
 
 #include <QStringList>
 
@@ -58,11 +59,13 @@ const std::vector<StoredControls::Entry> &StoredControls::all()
         text("edtWYP"),
         checked("chbWymuszajRodzajInw"),
         checked("chbEdycjaIlosciArkusza"),
-        text("AdvEdit1"),
-        text("AdvEdit3"),
-        text("AdvEdit4"),
-        text("AdvEdit5"),
-        text("AdvEdit2"),
+        // A new installation starts with the templates shipped in "wydruki"; a stored value, even
+        // an empty one, is kept.
+        text("AdvEdit1", ShippedTemplates::underlay()),
+        text("AdvEdit3", ShippedTemplates::differences()),
+        text("AdvEdit4", ShippedTemplates::underlayLayout2()),
+        text("AdvEdit5", ShippedTemplates::differencesLayout2()),
+        text("AdvEdit2", ShippedTemplates::countSheet()),
         {QStringLiteral("AdvSpinEdit1"), Kind::Value, 0, 0, 999},
         checked("chbWyborDrukarki"),
         checked("chbExportPDF"),

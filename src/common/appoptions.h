@@ -10,11 +10,20 @@ class AppOptions
 {
 public:
     // Parses --program-dir DIR, --demo, --create-demo-db FILE, --assets N,
-    // --render-report TEMPLATE [--param NAME=VALUE]... --pdf FILE.
-    // Returns false with *error set for malformed options.
+    // --render-report TEMPLATE [--param NAME=VALUE]... --pdf FILE, -h/--help and -v/--version; the
+    // options Qt itself takes (-platform NAME, -style NAME, ...) are passed over. Returns false with
+    // *error set (a Polish text) for a malformed or unknown option and for an argument that is no
+    // option. Needs no application object: the command line is checked before anything that needs a
+    // display is made.
     bool parse(const QStringList &arguments, QString *error = nullptr);
 
+    // The text of --help and of --version.
+    static QString helpText();
+    static QString versionText();
+
     QString programDir;          // absolute, without trailing separator
+    bool help = false;
+    bool version = false;
     bool demo = false;
     QString createDemoDb;        // non-empty: write a demo register and exit
     int assets = 1000;

@@ -1,6 +1,7 @@
 #include "xlswriter.h"
 
 #include "compoundfilewriter.h"
+#include "polishconventions.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -322,8 +323,8 @@ private:
         const bool withTime = time.isValid() && time.msecsSinceStartOfDay() != 0;
         if (date.year() < 1900) {
             addText(row, col, XfGeneral,
-                    withTime ? QDateTime(date, time).toString(QStringLiteral("yyyy-MM-dd HH:mm"))
-                             : date.toString(Qt::ISODate));
+                    withTime ? QDateTime(date, time).toString(QStringLiteral("dd.MM.yyyy HH:mm"))
+                             : PolishConventions::dateText(date));
             return;
         }
         qint64 serial = date.toJulianDay() - dayZero;
@@ -452,8 +453,9 @@ QByteArray globalsSubstream(const QList<qsizetype> &sheetOffsets, const SharedSt
     for (int i = 0; i < 4; ++i)
         addFont(out, false);
     addFont(out, true);
-    const std::pair<quint16, QStringView> formats[] = {{FormatDate, u"yyyy-mm-dd"},
-                                                        {FormatDateTime, u"yyyy-mm-dd hh:mm"}};
+    const QString dateFormat = PolishConventions::spreadsheetDateFormat();
+    const QString dateTimeFormat = PolishConventions::spreadsheetDateTimeFormat();
+    const std::pair<quint16, QStringView> formats[] = {{FormatDate, dateFormat}, {FormatDateTime, dateTimeFormat}};
     for (const auto &[index, code] : formats) {
         const qsizetype start = beginRecord(out, RecFormat);
         add16(out, index);

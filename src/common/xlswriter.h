@@ -12,7 +12,7 @@ namespace Spisarka {
 // worksheets "Arkusz1", "Arkusz2", ..., each again with the caption row.
 //
 // Cells by QVariant type: integers and doubles become numbers; QDate a date formatted
-// "yyyy-mm-dd"; QDateTime a date-time "yyyy-mm-dd hh:mm" (date-only when the time is midnight);
+// "dd.mm.yyyy"; QDateTime a date-time "dd.mm.yyyy hh:mm" (date-only when the time is midnight);
 // bool a boolean; QString and anything else text (empty text is left out like null and invalid
 // values). Dates before 1900 cannot be Excel dates and are written as text.
 //

@@ -1,6 +1,7 @@
 #include "dataset.h"
 
 #include "common/dberror.h"
+#include "common/polishconventions.h"
 
 #include <QCollator>
 #include <QDateTime>
@@ -112,11 +113,11 @@ QString Dataset::displayText(const QVariant &v)
 {
     switch (v.typeId()) {
     case QMetaType::QDate:
-        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+        return PolishConventions::dateText(v.toDate());
     case QMetaType::QDateTime: {
         const QDateTime dt = v.toDateTime();
-        return dt.time() == QTime(0, 0) ? dt.date().toString(QStringLiteral("yyyy-MM-dd"))
-                                        : dt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        return dt.time() == QTime(0, 0) ? PolishConventions::dateText(dt.date())
+                                        : dt.toString(PolishConventions::dateTimeFormat());
     }
     case QMetaType::Double:
         return QString::number(v.toDouble(), 'g', 15);
@@ -246,9 +247,7 @@ void Dataset::sortView()
     }
     if (textual) {
         // Sort keys once per row: comparing through the collator inside the sort is far slower.
-        QCollator collator(QLocale(QLocale::Polish, QLocale::Poland));
-        collator.setCaseSensitivity(Qt::CaseInsensitive);
-        collator.setNumericMode(true);
+        const QCollator collator = PolishConventions::collator();
         keys.reserve(mRows.size());
         for (const auto &r : mRows)
             keys.push_back(collator.sortKey(r[c].toString()));

@@ -1,6 +1,7 @@
 #include "sheeteditorsql.h"
 
 #include "common/dberror.h"
+#include "common/polishconventions.h"
 #include "db/datamodule.h"
 
 #include <QSqlError>
@@ -37,6 +38,8 @@ QStringList SheetEditorSql::usedTexts(Tdm &data, HeaderText which)
     for (int row = 0; row < q.recordCount(); ++row)
         values.append(q.displayText(row, 0));
     q.close();
+    // The SQL order is the engine's collation (bytes on SQLite); the user reads Polish order.
+    PolishConventions::sort(values);
     return values;
 }
 

@@ -1,6 +1,7 @@
 #include "sheetgenerator.h"
 
 #include "common/dberror.h"
+#include "common/polishconventions.h"
 #include "db/datamodule.h"
 
 #include <QSqlError>
@@ -18,6 +19,8 @@ QStringList firstColumn(SqlQuery &q, const QString &sql)
     values.reserve(q.recordCount());
     for (int row = 0; row < q.recordCount(); ++row)
         values.append(q.displayText(row, 0));
+    // The SQL order is the engine's collation (bytes on SQLite); the user reads Polish order.
+    PolishConventions::sort(values);
     return values;
 }
 

@@ -5,6 +5,8 @@
 #include "messageservice.h"
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QMetaMethod>
 #include <QScopedValueRollback>
 
 namespace Spisarka {
@@ -84,6 +86,25 @@ void DbGrid::init()
     });
 
     onModelReset();
+}
+
+void DbGrid::keyPressEvent(QKeyEvent *event)
+{
+    // Enter on a row does what a double click does. A grid nobody double-clicks leaves the key to
+    // its window (a dialog's default button); a cell being edited keeps it to end the edit.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && state() != EditingState && event->modifiers() == Qt::NoModifier) {
+        if (!isSignalConnected(QMetaMethod::fromSignal(&DbGrid::dataRowDoubleClicked))) {
+            event->ignore();
+            return;
+        }
+        if (currentIndex().isValid() && hasUsableRow()) {
+            Q_EMIT dataRowDoubleClicked(currentIndex().row());
+            event->accept();
+            return;
+        }
+    }
+    QTableView::keyPressEvent(event);
 }
 
 void DbGrid::setColumns(const QList<DatasetModel::Column> &columns)

@@ -52,10 +52,13 @@ public:
 
 Q_SIGNALS:
     // A double click on a data row (not on the captions or the filter row, and not one that
-    // starts editing a cell).
+    // starts editing a cell); also Enter on a data row.
     void dataRowDoubleClicked(int row);
     void currentRowChanged(int row);
     void filterChanged();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void init();

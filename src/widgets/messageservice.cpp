@@ -1,6 +1,7 @@
 #include "messageservice.h"
 
 #include "common/dberror.h"
+#include "screenfit.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -55,10 +56,23 @@ QList<MessageService::Shown> MessageService::takeShown()
     return out;
 }
 
-QMessageBox::StandardButton MessageService::message(const QString &text, const QString &caption, Icon icon,
-                                                    QMessageBox::StandardButtons buttons, QWidget *parent)
+QString MessageService::boxText(const QString &text)
 {
-    mShown.append({Kind::Message, caption, text, icon});
+    QString shown = text;
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    // A line may break after a slash; a word joiner after each one inside a word forbids it.
+    constexpr QChar wordJoiner(0x2060);
+    for (qsizetype i = shown.size() - 2; i >= 0; --i)
+        if (shown.at(i) == QLatin1Char('/') && !shown.at(i + 1).isSpace())
+            shown.insert(i + 1, wordJoiner);
+    return shown;
+}
+
+QMessageBox::StandardButton MessageService::message(const QString &text, const QString &caption, Icon icon,
+                                                    QMessageBox::StandardButtons buttons, QWidget *parent,
+                                                    QMessageBox::StandardButton defaultButton)
+{
+    mShown.append({Kind::Message, caption, text, icon, QString(), defaultButton});
     if (mScripted) {
         if (!mButtons.empty()) {
             const auto b = mButtons.front();
@@ -79,11 +93,11 @@ QMessageBox::StandardButton MessageService::message(const QString &text, const Q
     case Icon::None: break;
     }
     // Texts may break lines with a lone carriage return, as on Windows; a label needs "\n".
-    QString shownText = text;
-    shownText.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QMessageBox box(qicon, caption, shownText, buttons, parent ? parent : QApplication::activeWindow());
+    QMessageBox box(qicon, caption, boxText(text), buttons, parent ? parent : QApplication::activeWindow());
+    if (defaultButton != QMessageBox::NoButton && (buttons & defaultButton))
+        box.setDefaultButton(defaultButton);
     const std::pair<QMessageBox::StandardButton, const char *> polish[] = {
-        {QMessageBox::Yes, "Tak"}, {QMessageBox::No, "Nie"}, {QMessageBox::Cancel, "Anuluj"}};
+        {QMessageBox::Yes, "&Tak"}, {QMessageBox::No, "&Nie"}, {QMessageBox::Cancel, "Anuluj"}};
     for (const auto &[b, caption] : polish)
         if (QAbstractButton *button = box.button(b))
             button->setText(QString::fromUtf8(caption));
@@ -100,9 +114,11 @@ void MessageService::error(const QString &text, QWidget *parent)
     message(text, QStringLiteral("Błąd"), Icon::Error, QMessageBox::Ok, parent);
 }
 
-bool MessageService::askYesNo(const QString &text, const QString &caption, Icon icon, QWidget *parent)
+bool MessageService::askYesNo(const QString &text, const QString &caption, Icon icon, QWidget *parent,
+                              QMessageBox::StandardButton defaultButton)
 {
-    return message(text, caption, icon, QMessageBox::Yes | QMessageBox::No, parent) == QMessageBox::Yes;
+    return message(text, caption, icon, QMessageBox::Yes | QMessageBox::No, parent, defaultButton)
+           == QMessageBox::Yes;
 }
 
 void MessageService::rightsRefused(QWidget *parent)
@@ -124,7 +140,7 @@ bool MessageService::guarded(const std::function<void()> &fn, QWidget *parent)
 
 QString MessageService::openFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
 {
-    mShown.append({Kind::OpenFile, caption, filter, Icon::None, dir});
+    mShown.append({Kind::OpenFile, caption, filter, Icon::None, dir, QMessageBox::NoButton});
     if (mScripted)
         return takeFirst(mFiles);
     return QFileDialog::getOpenFileName(parent, caption, dir, filter);
@@ -132,7 +148,7 @@ QString MessageService::openFileName(QWidget *parent, const QString &caption, co
 
 QString MessageService::saveFileName(QWidget *parent, const QString &caption, const QString &fileOrDir, const QString &filter)
 {
-    mShown.append({Kind::SaveFile, caption, filter, Icon::None, fileOrDir});
+    mShown.append({Kind::SaveFile, caption, filter, Icon::None, fileOrDir, QMessageBox::NoButton});
     if (mScripted)
         return takeFirst(mFiles);
     // The name is checked and completed by the caller; the dialog must not add a suffix itself.
@@ -142,7 +158,7 @@ QString MessageService::saveFileName(QWidget *parent, const QString &caption, co
 bool MessageService::item(QWidget *parent, const QString &caption, const QString &label, const QStringList &items,
                           int current, QString *chosen)
 {
-    mShown.append({Kind::Item, caption, label, Icon::None});
+    mShown.append({Kind::Item, caption, label, Icon::None, QString(), QMessageBox::NoButton});
     if (mScripted) {
         if (mTexts.empty())
             return false;
@@ -157,7 +173,7 @@ bool MessageService::item(QWidget *parent, const QString &caption, const QString
 
 bool MessageService::text(QWidget *parent, const QString &caption, const QString &label, QString *value)
 {
-    mShown.append({Kind::Text, caption, label, Icon::None});
+    mShown.append({Kind::Text, caption, label, Icon::None, QString(), QMessageBox::NoButton});
     if (mScripted) {
         if (mTexts.empty())
             return false;
@@ -174,7 +190,8 @@ bool MessageService::text(QWidget *parent, const QString &caption, const QString
 
 int MessageService::execDialog(QDialog *dialog)
 {
-    mShown.append({Kind::Dialog, dialog->windowTitle(), dialog->objectName(), Icon::None});
+    mShown.append({Kind::Dialog, dialog->windowTitle(), dialog->objectName(), Icon::None, QString(), QMessageBox::NoButton});
+    ScreenFit::placeDialog(dialog);
     if (mScripted) {
         if (mDialogs.empty())
             return QDialog::Rejected;
@@ -187,7 +204,7 @@ int MessageService::execDialog(QDialog *dialog)
 
 bool MessageService::choosePrinter(QPrinter *printer, QWidget *parent)
 {
-    mShown.append({Kind::Printer, QStringLiteral("Drukuj"), printer->docName(), Icon::None});
+    mShown.append({Kind::Printer, QStringLiteral("Drukuj"), printer->docName(), Icon::None, QString(), QMessageBox::NoButton});
     if (mScripted) {
         const QString name = takeFirst(mPrinters);
         if (name.isEmpty())

@@ -27,19 +27,24 @@ public:
         QString text;
         Icon icon = Icon::None;
         QString folder; // file dialogs: the folder or file they start from
+        // Message boxes: the button that Enter presses (NoButton: the box's own choice).
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
     };
 
     static MessageService &instance();
 
     QMessageBox::StandardButton message(const QString &text, const QString &caption, Icon icon,
                                         QMessageBox::StandardButtons buttons = QMessageBox::Ok,
-                                        QWidget *parent = nullptr);
+                                        QWidget *parent = nullptr,
+                                        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
     // A plain message with the program's name as caption and an OK button.
     void showMessage(const QString &text, QWidget *parent = nullptr);
     // The standard error box (database errors and other failures).
     void error(const QString &text, QWidget *parent = nullptr);
-    // Yes/No question; true for Yes.
-    bool askYesNo(const QString &text, const QString &caption, Icon icon = Icon::Question, QWidget *parent = nullptr);
+    // Yes/No question; true for Yes. The questions before an irreversible step keep "Nie" as the
+    // default button, so that a hasty Enter changes nothing.
+    bool askYesNo(const QString &text, const QString &caption, Icon icon = Icon::Question, QWidget *parent = nullptr,
+                  QMessageBox::StandardButton defaultButton = QMessageBox::No);
     // "Nie masz uprawnień do wykonania tej operacji." / "Brak uprawnień" with the error icon.
     void rightsRefused(QWidget *parent = nullptr);
     // Runs fn; a DbError it throws is shown in the standard error box. Returns false then.
@@ -52,11 +57,16 @@ public:
               int current, QString *chosen);
     bool text(QWidget *parent, const QString &caption, const QString &label, QString *value);
 
-    // Shows a modal window; returns its result code.
+    // Shows a modal window, fitted to the screen and centred over the window that opened it;
+    // returns its result code.
     int execDialog(QDialog *dialog);
     // The printer dialog for one printout (all pages); false when cancelled. Scripted: the next
     // name from pushPrinter() is chosen; an empty name or none left means cancelled.
     bool choosePrinter(QPrinter *printer, QWidget *parent = nullptr);
+
+    // The text as a message box shows it: lone carriage returns as line breaks, and no line
+    // break inside a word such as a document number "AI/12/2026".
+    static QString boxText(const QString &text);
 
     // Scripting for tests.
     void setScripted(bool scripted);

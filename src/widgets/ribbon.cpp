@@ -23,6 +23,35 @@ const QColor captionTextColour(0x3b, 0x3b, 0x3b);
 const QColor tabTextColour(0x22, 0x22, 0x22);
 const QColor pageTopColour(0xfb, 0xfc, 0xfd);
 
+// The logo takes its full width where the groups leave room for it, and gives the room up (drawn
+// smaller, or not at all, rather than cut) on a screen too narrow for both: it never holds the
+// window wider than the screen.
+class LogoLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+    QSize sizeHint() const override { return {Ribbon::LogoWidth, QLabel::sizeHint().height()}; }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        if (width() >= Ribbon::LogoWidth) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        // Narrower: the whole logo, smaller, while it can still be made out.
+        const QPixmap logo = pixmap();
+        if (logo.isNull() || width() < Ribbon::LogoWidth / 2)
+            return;
+        const QSize shown = logo.deviceIndependentSize().toSize().scaled(size(), Qt::KeepAspectRatio);
+        QPainter p(this);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawPixmap(QRect(QPoint((width() - shown.width()) / 2, (height() - shown.height()) / 2), shown), logo);
+    }
+};
+
 } // namespace
 
 Ribbon::Ribbon(QWidget *parent) : QWidget(parent)
@@ -43,11 +72,11 @@ Ribbon::Ribbon(QWidget *parent) : QWidget(parent)
     mPageLayout->setSpacing(3);
     mPageLayout->addStretch(1);
 
-    mLogo = new QLabel(mPage);
+    mLogo = new LogoLabel(mPage);
     mLogo->setObjectName(QStringLiteral("Image1"));
-    mLogo->setFixedWidth(LogoWidth);
+    mLogo->setMaximumWidth(LogoWidth);
     mLogo->setAlignment(Qt::AlignCenter);
-    mLogo->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    mLogo->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     mPageLayout->addWidget(mLogo);
 }
 

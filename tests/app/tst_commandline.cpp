@@ -6,16 +6,71 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "version.h"
+
 // The program run from the command line, as a set-up script runs it.
 class TestCommandLine : public QObject
 {
     Q_OBJECT
 
+    // The program is built next to the folder of the tests.
+    static QString program() { return QCoreApplication::applicationDirPath() + QStringLiteral("/../spisarka"); }
+
 private Q_SLOTS:
+    // Help, the version and a mistyped option are answered without a display, and only a valid
+    // command line starts the program.
+    void answersWithoutDisplay_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << 0 << QStringLiteral("--program-dir FOLDER")
+                                << QString();
+        QTest::newRow("-h") << QStringList{QStringLiteral("-h")} << 0 << QStringLiteral("Użycie: spisarka [opcje]")
+                            << QString();
+        QTest::newRow("--version") << QStringList{QStringLiteral("--version")} << 0
+                                   << QStringLiteral("Spisarka ") + QStringLiteral(SPISARKA_VERSION_TEXT) << QString();
+        QTest::newRow("help after other options")
+            << QStringList{QStringLiteral("--demo"), QStringLiteral("-platform"), QStringLiteral("xcb"),
+                           QStringLiteral("--help")}
+            << 0 << QStringLiteral("--create-demo-db PLIK") << QString();
+        QTest::newRow("unknown option") << QStringList{QStringLiteral("--demo"), QStringLiteral("--demmo")} << 2
+                                        << QString() << QStringLiteral("Nieznana opcja: --demmo");
+        QTest::newRow("stray argument") << QStringList{QStringLiteral("plik.ini")} << 2 << QString()
+                                        << QStringLiteral("Nieoczekiwany argument: plik.ini");
+        QTest::newRow("option without its value") << QStringList{QStringLiteral("--program-dir")} << 2 << QString()
+                                                  << QStringLiteral("Brak folderu po opcji --program-dir");
+    }
+
+    void answersWithoutDisplay()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        if (!QFileInfo(program()).isExecutable())
+            QSKIP("the program is not built");
+        QProcess run;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            env.remove(QLatin1String(name));
+        run.setProcessEnvironment(env);
+        run.start(program(), arguments);
+        QVERIFY(run.waitForFinished(30000));
+        QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+        const QString stdOut = QString::fromLocal8Bit(run.readAllStandardOutput());
+        const QString stdErr = QString::fromLocal8Bit(run.readAllStandardError());
+        QVERIFY2(run.exitCode() == exitCode, qPrintable(stdErr));
+        QVERIFY2(stdOut.contains(out), qPrintable(stdOut));
+        QVERIFY2(stdErr.contains(err), qPrintable(stdErr));
+        if (exitCode != 0)
+            QVERIFY(stdOut.isEmpty());
+    }
+
     void demoDatabaseWithoutDisplay()
     {
-        // The program is built next to the folder of the tests.
-        const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/../spisarka");
+        const QString program = TestCommandLine::program();
         if (!QFileInfo(program).isExecutable())
             QSKIP("the program is not built");
         QTemporaryDir dir;

@@ -160,7 +160,8 @@ private Q_SLOTS:
         QVERIFY(codes()->isEnabled());
         QVERIFY(child<QLineEdit>("sEdit1")->text().isEmpty());
         QVERIFY(!child<QFrame>("pnLogowanie")->isHidden());
-        QCOMPARE(mWindow->statusText(), QStringLiteral(" Zalogowano : ZENON"));
+        // Nobody is logged in: the status bar says nothing of the last user.
+        QVERIFY(!mWindow->statusText().contains(QStringLiteral("Zalogowano")));
 
         // An archived user with no password logs in like any other; the rights are replaced.
         child<QAbstractButton>("btnZaloguj")->click();

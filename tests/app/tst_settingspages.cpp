@@ -1,10 +1,12 @@
 #include "common/settingsstore.h"
+#include "app/storedcontrols.h"
 #include "app/ui/configpage.h"
 #include "app/ui/formstorage.h"
 #include "app/ui/printconfigpage.h"
 #include "common/appoptions.h"
 #include "common/cp1250.h"
 #include "db/funkcje.h"
+#include "reports/shippedtemplates.h"
 #include "widgets/messageservice.h"
 
 #include <QCheckBox>
@@ -290,6 +292,10 @@ private Q_SLOTS:
                                                      << "0";
         QTest::newRow("template path") << QStringLiteral("AdvEdit5_Text=C:\\Spisarka\\Różnice 2.rpt") << "AdvEdit5"
                                        << "C:\\Spisarka\\Różnice 2.rpt";
+        QTest::newRow("missing template takes the shipped one") << QString() << "AdvEdit1"
+                                                                << ShippedTemplates::underlay();
+        QTest::newRow("missing count-sheet template") << QString() << "AdvEdit2" << ShippedTemplates::countSheet();
+        QTest::newRow("empty template kept") << QStringLiteral("AdvEdit3_Text=") << "AdvEdit3" << QString();
     }
 
     void restoreReadsStoredTexts()
@@ -499,8 +505,10 @@ private Q_SLOTS:
         page.findChild<QPushButton *>(button)->click();
         const QList<QLineEdit *> fields = page.findChildren<QLineEdit *>(QRegularExpression(QStringLiteral("^AdvEdit\\d$")));
         QCOMPARE(fields.size(), 5);
+        // The other fields keep what a new installation starts with: the shipped templates.
         for (QLineEdit *f : fields)
-            QCOMPARE(f->text(), f->objectName() == field ? QDir::toNativeSeparators(chosen) : QString());
+            QCOMPARE(f->text(), f->objectName() == field ? QDir::toNativeSeparators(chosen)
+                                                         : StoredControls::defaultValue(f->objectName()).toString());
         const auto shown = messages().takeShown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].kind, MessageService::Kind::OpenFile);

@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -47,6 +48,12 @@ void TestXlsWriter::initTestCase()
 {
     mPython = qEnvironmentVariable("SPISARKA_PYTHON", QStringLiteral("/usr/bin/python3"));
     mScript = QFINDTESTDATA("xls_check.py");
+#ifdef QT_TESTCASE_SOURCEDIR
+    // A build whose compiler cache made source paths relative leaves QFINDTESTDATA looking in the
+    // wrong folder; the test sources' folder is known all the same.
+    if (mScript.isEmpty() && QFileInfo::exists(QStringLiteral(QT_TESTCASE_SOURCEDIR "/common/xls_check.py")))
+        mScript = QStringLiteral(QT_TESTCASE_SOURCEDIR "/common/xls_check.py");
+#endif
     QVERIFY(!mScript.isEmpty());
     QVERIFY(mDir.isValid());
     QProcess probe;
@@ -109,14 +116,14 @@ void TestXlsWriter::cellValues_data()
     QTest::newRow("double hundredths") << QVariant(19.99) << "number" << QVariant(19.99) << "General";
     QTest::newRow("double full precision") << QVariant(0.1 + 0.2) << "number" << QVariant(0.1 + 0.2) << "General";
     QTest::newRow("date") << QVariant(QDate(2024, 3, 15)) << "date" << QVariant(u"2024-03-15T00:00:00"_s)
-                          << "yyyy-mm-dd";
+                          << "dd.mm.yyyy";
     QTest::newRow("date in 1900") << QVariant(QDate(1900, 3, 1)) << "date" << QVariant(u"1900-03-01T00:00:00"_s)
-                                  << "yyyy-mm-dd";
+                                  << "dd.mm.yyyy";
     QTest::newRow("datetime") << QVariant(QDateTime(QDate(2023, 12, 31), QTime(13, 45)))
-                              << "date" << QVariant(u"2023-12-31T13:45:00"_s) << "yyyy-mm-dd hh:mm";
+                              << "date" << QVariant(u"2023-12-31T13:45:00"_s) << "dd.mm.yyyy hh:mm";
     QTest::newRow("datetime at midnight") << QVariant(QDateTime(QDate(2023, 12, 31), QTime(0, 0)))
-                                          << "date" << QVariant(u"2023-12-31T00:00:00"_s) << "yyyy-mm-dd";
-    QTest::newRow("date before 1900") << QVariant(QDate(1899, 5, 1)) << "text" << QVariant(u"1899-05-01"_s)
+                                          << "date" << QVariant(u"2023-12-31T00:00:00"_s) << "dd.mm.yyyy";
+    QTest::newRow("date before 1900") << QVariant(QDate(1899, 5, 1)) << "text" << QVariant(u"01.05.1899"_s)
                                       << "General";
     QTest::newRow("bool") << QVariant(true) << "bool" << QVariant(1) << "General";
     QTest::newRow("polish text") << QVariant(u"zażółć gęślą jaźń ŚĆŻ"_s) << "text"

@@ -169,7 +169,8 @@ void TestDataModule::isoDateColumnsComeBackAsDates()
     QCOMPARE(q.asDateTime(u"dzien"_s), QDateTime(QDate(2024, 3, 15), QTime(0, 0)));
     QCOMPARE(q.asDateTime(u"chwila"_s), QDateTime(QDate(2024, 3, 16), QTime(10, 20, 30)));
     QCOMPARE(q.value(u"dzien"_s).typeId(), QMetaType::QDateTime);
-    QCOMPARE(q.asString(u"dzien"_s), u"2024-03-15"_s);
+    // As a Polish user reads it.
+    QCOMPARE(q.asString(u"dzien"_s), u"15.03.2024"_s);
     QCOMPARE(q.value(u"tekst"_s).typeId(), QMetaType::QString);
     QVERIFY(q.isNull(u"pusty"_s));
 }

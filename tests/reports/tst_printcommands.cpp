@@ -1,13 +1,17 @@
 #include "app/ui/mainwindow.h"
+#include "app/userrights.h"
+#include "counts/ui/arkpom.h"
 #include "common/appoptions.h"
 #include "common/settingsstore.h"
 #include "db/datamodule.h"
 #include "reports/printjob.h"
 #include "reports/reportdocument.h"
+#include "reports/ui/outputprogress.h"
 #include "reports/ui/previewwidget.h"
 #include "reports/ui/printcommands.h"
 #include "sheets/ui/sheetregister.h"
 #include "support/fakereportsource.h"
+#include "support/pdfpages.h"
 #include "support/testdatabase.h"
 #include "widgets/messageservice.h"
 
@@ -68,6 +72,9 @@ private Q_SLOTS:
     void previewFailureKeepsPrevious();
     void previewShowsFirstPageAtOnce();
     void powrotGoesBackToRegister();
+    void viewerToolbar();
+    void progressText_data();
+    void progressText();
 
 private:
     QString expand(QString text) const;
@@ -110,10 +117,6 @@ void TestPrintCommands::initTestCase()
     child<QAbstractButton>(w, QStringLiteral("btnZaloguj"))->click();
     QCOMPARE(w.state(), TTMSForm2::State::Sheets);
     QCOMPARE(dm().ADQArkusze->recordCount(), 1);
-
-    SqlQuery &countSheets = *dm().ADQPomocnicze;
-    countSheets.setSql(QStringLiteral("select aip_aipid, aip_ianId, aip_numer from cdn.KEVInwArkuszePom"));
-    countSheets.open();
 
     const QString dir = mDb->dir() + QLatin1Char('/');
     child<QLineEdit>(w, QStringLiteral("AdvEdit1"))->setText(dir + QStringLiteral("podkladka.rpt"));
@@ -215,9 +218,15 @@ void TestPrintCommands::commands()
     if (!answer.isEmpty())
         messages().pushText(answer);
 
-    if (button == QLatin1String("btnDrukujAkrPom"))
-        w.printCommands()->btnDrukujAkrPomClick();
-    else
+    if (button == QLatin1String("btnDrukujAkrPom")) {
+        // "Drukuj" of the count sheet register opened on the sheet, its one count sheet focused.
+        UserRights rights;
+        rights.user_APPodglad = rights.user_APEdycja = true;
+        TFrmArkPom countSheets(&rights, &w);
+        countSheets.PrepareList(mSheetId, true);
+        QCOMPARE(dm().ADQPomocnicze->recordCount(), 1);
+        countSheets.btnDrukujAkrPom->click();
+    } else
         child<QAbstractButton>(w, button)->click();
 
     QCOMPARE(shownOfKind(MessageService::Kind::Item).size(), answer.isEmpty() ? 0 : 1);
@@ -415,6 +424,80 @@ void TestPrintCommands::powrotGoesBackToRegister()
     QCOMPARE(currentPage(w), QStringLiteral("TabSheet1"));
     QCOMPARE(w.state(), TTMSForm2::State::Sheets);
     QVERIFY(w.previewViewer()->document()); // kept until the next preview
+}
+
+// The viewer's own toolbar: pages, zoom, fit width, save as PDF and print through the message
+// service.
+void TestPrintCommands::viewerToolbar()
+{
+    mSource->pages = 5;
+    child<QAbstractButton>(*mWindow, QStringLiteral("btnPodgladPodkl"))->click();
+    PreviewWidget *viewer = mWindow->previewViewer();
+    QTRY_VERIFY(viewer->layoutComplete());
+    auto press = [viewer](const char *name) { child<QAbstractButton>(*viewer, QLatin1String(name))->click(); };
+    press("nextPage");
+    press("nextPage");
+    QCOMPARE(viewer->currentPage(), 2);
+    press("lastPage");
+    QCOMPARE(viewer->currentPage(), 4);
+    QVERIFY(!child<QAbstractButton>(*viewer, QStringLiteral("nextPage"))->isEnabled());
+    press("previousPage");
+    QCOMPARE(viewer->currentPage(), 3);
+    press("firstPage");
+    QCOMPARE(viewer->currentPage(), 0);
+    child<QSpinBox>(*viewer, QStringLiteral("pageNumber"))->setValue(4);
+    QCOMPARE(viewer->currentPage(), 3);
+
+    QComboBox *zoom = child<QComboBox>(*viewer, QStringLiteral("zoom"));
+    zoom->setEditText(QStringLiteral("250%"));
+    emit zoom->lineEdit()->editingFinished();
+    QCOMPARE(viewer->zoomPercent(), 250);
+    mWindow->resize(1219, 706);
+    mWindow->show();
+    QVERIFY(QTest::qWaitForWindowExposed(mWindow.get()));
+    press("fitWidth");
+    QVERIFY2(viewer->zoomPercent() < 250 && viewer->zoomPercent() > 50, qPrintable(QString::number(viewer->zoomPercent())));
+    const int scrollWidth = child<QWidget>(*viewer, QStringLiteral("previewArea"))->width();
+    QVERIFY(child<QWidget>(*viewer, QStringLiteral("previewPage"))->width() <= scrollWidth);
+    mWindow->hide();
+
+    const QString saved = mDb->dir() + QStringLiteral("/podglad");
+    messages().pushFileName(saved);
+    press("savePdf");
+    QCOMPARE(Test::pdfPageCount(saved + QStringLiteral(".pdf")), 5);
+    QVERIFY(Test::pdfText(saved + QStringLiteral(".pdf")).contains(QStringLiteral("strona 5 z 5")));
+
+    messages().pushPrinter(QString()); // the printer dialog cancelled
+    press("printReport");
+    messages().pushPrinter(QStringLiteral("Drukarka testowa"));
+    press("printReport");
+    QCOMPARE(shownOfKind(MessageService::Kind::Printer).size(), 2);
+    QCOMPARE(mSource->printedPages, QList<int>{5});
+    QVERIFY(mSource->pdfFiles.size() == 1);
+}
+
+void TestPrintCommands::progressText_data()
+{
+    QTest::addColumn<int>("stage");
+    QTest::addColumn<int>("pass");
+    QTest::addColumn<int>("passes");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("one pass, count known") << 2 << 0 << 1 << 7 << 120 << "Drukowanie: strona 7 z 120";
+    QTest::newRow("second of three, counting")
+        << 1 << 1 << 3 << 12 << 0 << "Zapis do pliku PDF, kopia 2 z 3: strona 12";
+}
+
+void TestPrintCommands::progressText()
+{
+    QFETCH(int, stage);
+    QFETCH(int, pass);
+    QFETCH(int, passes);
+    QFETCH(int, page);
+    QFETCH(int, pages);
+    QFETCH(QString, text);
+    QCOMPARE(OutputProgress::text({pass, passes, PrintProgress::Stage(stage), page, pages}), text);
 }
 
 QTEST_MAIN(TestPrintCommands)

@@ -48,6 +48,8 @@ class TestPrintEngine : public QObject
 private Q_SLOTS:
     void initTestCase();
     void underlayPdfHoldsEverything();
+    void shippedTemplates_data();
+    void shippedTemplates();
     void templateFaults_data();
     void templateFaults();
 
@@ -55,6 +57,10 @@ private:
     QString brokenTemplate(const QString &from, const QString &to);
 
     std::unique_ptr<Test::TestDatabase> mDb;
+    PrintRecord mShortSheet;
+    PrintRecord mCountSheet;
+    QString mCounted;    // inventory number of an element counted without a difference
+    QString mUncounted;  // inventory number of an element left uncounted
     PdfOnlyEnvironment mEnv;
     EngineReportSource mSource;
 };
@@ -72,6 +78,26 @@ void TestPrintEngine::initTestCase()
     mEnv.base.programDir = mDb->dir();
     mEnv.base.exportPdf = true;
     mEnv.base.choosePrinter = true;
+
+    // A short sheet whose first ten elements were counted on count sheet 1, as the book says.
+    const int shortId = Test::createLongSheet(mDb->dm(), 30, &error);
+    QVERIFY2(shortId > 0, qPrintable(error));
+    mShortSheet = {shortId, QStringLiteral("AI/8/2016"), QStringLiteral("okresowa"), QStringLiteral("spis z natury")};
+    mDb->exec(QStringLiteral("update cdn.KEVInwArkusze set ian_NumerPelny = 'AI/8/2016', ian_numerNr = 8"
+                             " where ian_ianId = %1").arg(shortId));
+    mDb->exec(QStringLiteral("insert into cdn.KEVInwArkuszePom (aip_ianId, aip_userId, aip_numer) values (%1, 1, 1)")
+                  .arg(shortId));
+    const int countId = mDb->scalar(QStringLiteral("select max(aip_aipid) from cdn.KEVInwArkuszePom")).toInt();
+    mCountSheet = {countId, QStringLiteral("1"), {}, {}};
+    mDb->exec(QStringLiteral("insert into cdn.KEVInwArkuszePomElem (aipe_aipId, aipe_Lp, aipe_Ilosc, aipe_itemId)"
+                             " select %1, aie_Lp, 1, aie_itemId from cdn.KEVInwArkuszeElem where aie_ainId = %2"
+                             " and aie_Lp <= 10").arg(countId).arg(shortId));
+    const QString numberOf = QStringLiteral("select srt_NrInwent from cdn.KEVInwArkuszeElem join cdn.Trwale"
+                                            " on srt_srtId = aie_itemId where aie_ainId = %1 and aie_Lp = %2");
+    mCounted = mDb->scalar(numberOf.arg(shortId).arg(1)).toString();
+    mUncounted = mDb->scalar(numberOf.arg(shortId).arg(20)).toString();
+    QCOMPARE(mDb->scalar(QStringLiteral("select aie_Roznica from cdn.KEVInwArkuszeElem where aie_ainId = %1"
+                                        " and aie_Lp = 1").arg(shortId)).toInt(), 0);
 }
 
 // Two passes of a 4,000-element underlay: two PDF files with every page (well over 100), the
@@ -124,6 +150,72 @@ void TestPrintEngine::templateFaults()
     QVERIFY(!error.isEmpty());
     QVERIFY2(error.contains(message), qPrintable(error));
     QVERIFY(!QFile::exists(env.base.programDir + QStringLiteral("/PDF")));
+}
+
+void TestPrintEngine::shippedTemplates_data()
+{
+    QTest::addColumn<PrintCommand>("command");
+    QTest::addColumn<QString>("templateName");
+    QTest::addColumn<bool>("showAll");
+    QTest::addColumn<QString>("pdf");
+    QTest::addColumn<QStringList>("present"); // {counted} / {uncounted}: the elements' numbers
+    QTest::addColumn<QStringList>("absent");
+    const QString stamp = QStringLiteral("_20161020093015.pdf");
+    QTest::newRow("underlay") << PrintCommand::Underlay << "podkladka.rpt" << false << "podkladka_AI_8_2016" + stamp
+                              << QStringList{"AI/8/2016", "{counted}", "{uncounted}", "Wydrukował(a)"} << QStringList();
+    QTest::newRow("underlay 2") << PrintCommand::Underlay2 << "podkladka_wzor2.rpt" << false
+                                << "podkladka_AI_8_2016" + stamp
+                                << QStringList{"AI/8/2016", "okresowa", "spis z natury", "{uncounted}"}
+                                << QStringList();
+    QTest::newRow("differences, Tak") << PrintCommand::Differences << "arkusz_roznic.rpt" << false
+                                      << "AI_8_2016" + stamp << QStringList{"AI/8/2016", "{uncounted}"}
+                                      << QStringList{"{counted}"};
+    QTest::newRow("differences, Nie") << PrintCommand::Differences << "arkusz_roznic.rpt" << true
+                                      << "AI_8_2016" + stamp << QStringList{"{counted}", "{uncounted}"}
+                                      << QStringList();
+    QTest::newRow("differences 2, Tak") << PrintCommand::Differences2 << "arkusz_roznic_wzor2.rpt" << false
+                                        << "AI_8_2016" + stamp << QStringList{"okresowa", "{uncounted}"}
+                                        << QStringList{"{counted}"};
+    QTest::newRow("count sheet") << PrintCommand::CountSheet << "arkusz_pomocniczy.rpt" << false << "1" + stamp
+                                 << QStringList{"ARKUSZ POMOCNICZY NR 1", "AI/8/2016", "{counted}"}
+                                 << QStringList{"{uncounted}"};
+}
+
+// Every command with its shipped template: the parameters it hands over are the ones the template
+// declares, and the document shows the record it was given.
+void TestPrintEngine::shippedTemplates()
+{
+    QFETCH(PrintCommand, command);
+    QFETCH(QString, templateName);
+    QFETCH(bool, showAll);
+    QFETCH(QString, pdf);
+    QFETCH(QStringList, present);
+    QFETCH(QStringList, absent);
+    struct Environment : PdfOnlyEnvironment
+    {
+        bool answer = false;
+        std::optional<bool> askShowAll() override { return answer; }
+    } env;
+    env.base = mEnv.base;
+    env.base.templatePath = Test::shippedTemplate(templateName);
+    env.base.copies = QStringLiteral("0");
+    env.base.programDir = mDb->dir() + QStringLiteral("/") + QString::fromLatin1(QTest::currentDataTag());
+    env.sheet = command == PrintCommand::CountSheet ? mCountSheet : mShortSheet;
+    env.answer = showAll;
+    try {
+        QCOMPARE(PrintJob(command, env, mSource).run().passes, 1);
+    } catch (const DbError &e) {
+        QFAIL(qPrintable(e.message()));
+    }
+    const QString text = Test::pdfText(env.base.programDir + QStringLiteral("/PDF/") + pdf);
+    QVERIFY(!text.isEmpty());
+    auto expanded = [this](QString s) {
+        return s.replace(QStringLiteral("{counted}"), mCounted).replace(QStringLiteral("{uncounted}"), mUncounted);
+    };
+    for (const QString &s : present)
+        QVERIFY2(text.contains(expanded(s)), qPrintable(expanded(s)));
+    for (const QString &s : absent)
+        QVERIFY2(!text.contains(expanded(s)), qPrintable(expanded(s)));
 }
 
 QString TestPrintEngine::brokenTemplate(const QString &from, const QString &to)

@@ -1,4 +1,8 @@
+#include "app/ui/mainwindow.h"
+#include "common/settingsstore.h"
 #include "reports/enginereportsource.h"
+#include "reports/ui/previewwidget.h"
+#include "reports/ui/printcommands.h"
 #include "reports/printjob.h"
 #include "support/cupsserver.h"
 #include "support/fakereportsource.h"
@@ -8,7 +12,14 @@
 #include "support/testdatabase.h"
 #include "widgets/messageservice.h"
 
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QStackedWidget>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QTemporaryDir>
@@ -53,6 +64,7 @@ private Q_SLOTS:
     void longDocumentReachesPrinterWhole();
     void printerChosenInDialogEveryPass();
     void longUnderlayOfTheEngineReachesPrinterWhole();
+    void previewThenPrintDifferences();
 
 private:
     CupsServer mServer;
@@ -148,6 +160,61 @@ void TestPrintServer::longUnderlayOfTheEngineReachesPrinterWhole()
     mJobs += 1;
     QVERIFY2(mServer.waitForJobs(mJobs, 180000), qPrintable(mServer.failure()));
     QCOMPARE(mServer.jobPageCounts().value(mJobs - 1), pages);
+}
+
+// As a user does it: the differences sheet of a counted sheet previewed with the answer "Nie",
+// "Powrót", then printed with one extra copy and PDF export on: two jobs on the default printer
+// and two PDF files named after the sheet. Templates are the shipped ones.
+void TestPrintServer::previewThenPrintDifferences()
+{
+    Test::TestDatabase db(300);
+    QVERIFY2(db.isValid(), qPrintable(db.errorString()));
+    QString error;
+    const int id = Test::createLongSheet(db.dm(), 60, &error);
+    QVERIFY2(id > 0, qPrintable(error));
+    db.exec(QStringLiteral("insert into cdn.KEVInwArkuszePom (aip_ianId, aip_userId, aip_numer) values (%1, 1, 1)")
+                .arg(id));
+    db.exec(QStringLiteral("insert into cdn.KEVInwArkuszePomElem (aipe_aipId, aipe_Lp, aipe_Ilosc, aipe_itemId)"
+                           " select (select max(aip_aipid) from cdn.KEVInwArkuszePom), aie_Lp, 1, aie_itemId"
+                           " from cdn.KEVInwArkuszeElem where aie_ainId = %1 and aie_Lp <= 40")
+                .arg(id));
+    SettingsStore store(db.dir() + QStringLiteral("/settings.ini"));
+    store.writeString(QStringLiteral("sql"), QStringLiteral("serwer"), QString());
+    store.writeString(QStringLiteral("sql"), QStringLiteral("silnik"), QStringLiteral("SQLite"));
+    store.writeString(QStringLiteral("sql"), QStringLiteral("baza"), db.file());
+    QVERIFY(store.updateFile());
+
+    TTMSForm2 w;
+    auto *codes = w.findChild<QComboBox *>(QStringLiteral("sComboBox1"));
+    codes->setCurrentIndex(codes->findText(QStringLiteral("ADMIN")));
+    w.findChild<QAbstractButton *>(QStringLiteral("btnZaloguj"))->click();
+    QCOMPARE(w.state(), TTMSForm2::State::Sheets);
+    w.findChild<QLineEdit *>(QStringLiteral("AdvEdit3"))->setText(Test::shippedTemplate(QStringLiteral("arkusz_roznic.rpt")));
+    w.findChild<QSpinBox *>(QStringLiteral("AdvSpinEdit1"))->setValue(1);
+    w.findChild<QCheckBox *>(QStringLiteral("chbExportPDF"))->setChecked(true);
+    const QDateTime stamp(QDate(2016, 10, 20), QTime(9, 30, 15));
+    w.printCommands()->setClock([stamp] { return stamp; });
+    messages().resetScript();
+
+    messages().pushText(QStringLiteral("Nie"));
+    w.findChild<QAbstractButton *>(QStringLiteral("btnPodgladArkusz"))->click();
+    auto *pages = w.findChild<QStackedWidget *>(QStringLiteral("PageControl1"));
+    QCOMPARE(pages->currentWidget()->objectName(), QStringLiteral("pgPodglad"));
+    QVERIFY(w.previewViewer()->pageCount() >= 1);
+    w.findChild<QAbstractButton *>(QStringLiteral("btnPowrot"))->click();
+    QCOMPARE(pages->currentWidget()->objectName(), QStringLiteral("TabSheet1"));
+
+    messages().pushText(QStringLiteral("Nie"));
+    w.findChild<QAbstractButton *>(QStringLiteral("AdvGlowButton13"))->click();
+    for (const auto &s : messages().shown())
+        QVERIFY2(!(s.kind == MessageService::Kind::Message), qPrintable(s.text));
+    QCOMPARE(QDir(db.dir() + QStringLiteral("/PDF")).entryList(QDir::Files, QDir::Name),
+             (QStringList{QStringLiteral("AI_7_2016_20161020093015.pdf"),
+                          QStringLiteral("kopia1_AI_7_2016_20161020093015.pdf")}));
+    const int pdfPages = Test::pdfPageCount(db.dir() + QStringLiteral("/PDF/AI_7_2016_20161020093015.pdf"));
+    mJobs += 2;
+    QVERIFY2(mServer.waitForJobs(mJobs), qPrintable(mServer.failure()));
+    QCOMPARE(mServer.jobPageCounts().mid(mJobs - 2), (QList<int>{pdfPages, pdfPages}));
 }
 
 QTEST_MAIN(TestPrintServer)

@@ -92,8 +92,8 @@ void TestDodajPozycje::startsWithNoKind()
     QVERIFY(mDialog->findChild<QComboBox *>(u"cmbRodzajInw"_s)->isEditable());
     QVERIFY(mDialog->findChild<QComboBox *>(u"cmbSposobPrzepr"_s)->isEditable());
     QVERIFY(!mDialog->findChild<QComboBox *>(u"cmbMiejsca"_s)->isEditable());
-    QCOMPARE(mDialog->findChild<QPushButton *>(u"AdvGlowButton1"_s)->text(), u"Generuj"_s);
-    QCOMPARE(mDialog->findChild<QPushButton *>(u"AdvGlowButton2"_s)->text(), u"Anuluj"_s);
+    QCOMPARE(mDialog->findChild<QPushButton *>(u"AdvGlowButton1"_s)->text().remove(u'&'), u"Generuj"_s);
+    QCOMPARE(mDialog->findChild<QPushButton *>(u"AdvGlowButton2"_s)->text().remove(u'&'), u"Anuluj"_s);
 }
 
 void TestDodajPozycje::kindShowsItsFilters_data()

@@ -203,7 +203,7 @@ void TestSheetFlow::generateEditConfirmView()
     SqlQuery &list = *dm().ADQArkusze;
     QVERIFY(list.locate(u"ian_ianId"_s, sheetId));
     QCOMPARE(list.asString(u"Status"_s), u"Bufor"_s);
-    QCOMPARE(button("AdvGlowButton5")->text(), u"Edycja"_s);
+    QCOMPARE(QString(button("AdvGlowButton5")->text()).remove(u'&'), u"Edycja"_s);
     QVERIFY(button("AdvGlowButton6")->isEnabled());
 
     // "Edycja": the sheet is taken out of the buffer.
@@ -230,7 +230,7 @@ void TestSheetFlow::generateEditConfirmView()
     // Confirmed: "Zatwierdzony", "Podgląd", no deletion.
     QCOMPARE(list.asInteger(u"ian_ianId"_s), sheetId);
     QCOMPARE(list.asString(u"Status"_s), u"Zatwierdzony"_s);
-    QCOMPARE(button("AdvGlowButton5")->text(), u"Podgląd"_s);
+    QCOMPARE(QString(button("AdvGlowButton5")->text()).remove(u'&'), u"Podgląd"_s);
     QVERIFY(!button("AdvGlowButton6")->isEnabled());
     QCOMPARE(mRegister->grid()->model()->index(list.currentRow(), 2).data().toString(), u"Zatwierdzony"_s);
 

@@ -144,7 +144,7 @@ void TestSheetRegister::kindFilterListsItsSheets()
     const SqlQuery &list = *mDb->dm().ADQArkusze;
     QCOMPARE(list.asString(u"Typ"_s), u"ŚT"_s);
     QCOMPARE(list.asString(u"Status"_s), u"Bufor"_s);
-    QCOMPARE(list.asString(u"ian_DataWyst"_s), u"2026-01-10"_s);
+    QCOMPARE(list.asString(u"ian_DataWyst"_s), u"10.01.2026"_s);
     select(2);
     QCOMPARE(list.asString(u"Typ"_s), u"WYP"_s);
     QCOMPARE(list.asString(u"Status"_s), u"Zatwierdzony"_s);
@@ -156,15 +156,15 @@ void TestSheetRegister::focusedRowSetsCaptionAndDelete()
     QPushButton *edit = button("AdvGlowButton5");
     QPushButton *remove = button("AdvGlowButton6");
     select(1);
-    QCOMPARE(edit->text(), u"Edycja"_s);
+    QCOMPARE(QString(edit->text()).remove(u'&'), u"Edycja"_s);
     QVERIFY(remove->isEnabled());
     select(2);
-    QCOMPARE(edit->text(), u"Podgląd"_s);
+    QCOMPARE(QString(edit->text()).remove(u'&'), u"Podgląd"_s);
     QVERIFY(!remove->isEnabled());
     select(3);
-    QCOMPARE(edit->text(), u"Edycja"_s);
+    QCOMPARE(QString(edit->text()).remove(u'&'), u"Edycja"_s);
     mRegister->setKindFilter(3);
-    QCOMPARE(edit->text(), u"Podgląd"_s);
+    QCOMPARE(QString(edit->text()).remove(u'&'), u"Podgląd"_s);
     QVERIFY(!remove->isEnabled());
 }
 

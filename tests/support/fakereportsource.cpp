@@ -34,6 +34,9 @@ public:
     void paintPage(int index, QPainter &painter, qreal scale) const override
     {
         painter.scale(scale, scale);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(10); // 10 points on the scaled painter
+        painter.setFont(font);
         painter.setPen(Qt::black);
         painter.drawRect(QRectF(30, 30, 535, 782));
         painter.drawText(QPointF(50, 60), QStringLiteral("%1, strona %2 z %3").arg(mTitle).arg(index + 1).arg(mPages));

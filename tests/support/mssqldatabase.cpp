@@ -209,6 +209,25 @@ void MssqlDatabase::dropProgramTables()
 QStringList MssqlDatabase::installProgramTables()
 {
     dropProgramTables();
+    // The T-SQL test server (Babelfish) cannot add a tinyint column with a default to a table
+    // ("tuple already updated by self"), which the installation does for every right of the users
+    // table. There the table is made whole beforehand, with the account the installation would
+    // add, and the installation finds it in place; on SQL Server the installation makes it.
+    if (scalar(QStringLiteral("select case when @@VERSION like '%Babelfish%' then 1 else 0 end")).toInt() == 1) {
+        static const char *const rights[] = {"user_AIPodglad", "user_AIDodawanie", "user_AIEdycja",
+                                             "user_AIUsuwanie", "user_APPodglad", "user_APDodawanie",
+                                             "user_APEdycja", "user_APUsuwanie", "user_kolektor"};
+        QString columns;
+        for (const char *right : rights)
+            columns += QStringLiteral(",\n\t[%1] [tinyint] NOT NULL DEFAULT 0").arg(QLatin1String(right));
+        QString create = mDm->dialect().createUsersTable();
+        create.insert(create.lastIndexOf(QStringLiteral("\n)")), columns);
+        exec(create);
+        exec(QStringLiteral("insert into cdn.KEVInwUsers(user_kod, user_Nazwisko, user_pass, user_dostep, user_AIPodglad,"
+                            " user_AIDodawanie, user_AIEdycja, user_AIUsuwanie, user_APPodglad, user_APDodawanie,"
+                            " user_APEdycja, user_APUsuwanie, user_kolektor)"
+                            " values ('ADMIN', 'Administrator', '', 2, 1, 1, 1, 1, 1, 1, 1, 1, 0)"));
+    }
     return SchemaInstaller(*mDm).InstallSchema();
 }
 

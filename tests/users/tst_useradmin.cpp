@@ -245,6 +245,12 @@ private Q_SLOTS:
                                        << "Pole „Nazwisko:” może mieć najwyżej 50 znaków." << "AdvEdit3";
         QTest::newRow("password too long") << false << "NOWY" << "Nowy" << pass51 << pass51
                                            << "Pole „Hasło:” może mieć najwyżej 50 znaków." << "AdvEdit1";
+        // An account nobody can name: refused before anything else, even with empty passwords.
+        QTest::newRow("no code") << false << "" << "" << "" << "" << "Podaj kod użytkownika." << "AdvEdit2";
+        QTest::newRow("blank code") << false << "   " << "Nowy" << "abc" << "abd" << "Podaj kod użytkownika."
+                                    << "AdvEdit2";
+        QTest::newRow("code emptied, editing") << true << "" << "Jan Nowak" << "stare" << "stare"
+                                               << "Podaj kod użytkownika." << "AdvEdit2";
     }
 
     void refusals()

@@ -3,6 +3,7 @@
 #include "common/settingsstore.h"
 #include "app/storedcontrols.h"
 #include "configpage.h"
+#include "widgets/screenfit.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -94,16 +95,19 @@ void restorePlacement(QWidget *window, const SettingsStore &store)
         height = height * ppi / p.pixelsPerInch;
     }
     // A position on a screen that is no longer attached would put the window out of reach: then
-    // only the size is kept and the system places the window.
+    // the window goes onto the screen it is on. Either way it is fitted into that screen's
+    // available area, so that a placement from a larger screen or another resolution leaves the
+    // bottom buttons within reach.
     const QRect titleBar(p.left, p.top, width, qMin(height, 32));
-    bool onScreen = false;
+    const QScreen *target = nullptr;
     const auto screens = QGuiApplication::screens();
     for (const QScreen *screen : screens)
-        onScreen = onScreen || screen->availableGeometry().intersects(titleBar);
-    if (onScreen)
-        window->setGeometry(p.left, p.top, width, height);
-    else
-        window->resize(width, height);
+        if (!target && screen->availableGeometry().intersects(titleBar))
+            target = screen;
+    const QRect area = target ? target->availableGeometry() : ScreenFit::availableArea(window);
+    const QPoint topLeft = target ? QPoint(p.left, p.top) : area.topLeft();
+    const QSize minimum = window->minimumSize().expandedTo(window->minimumSizeHint());
+    window->setGeometry(ScreenFit::fitted(QRect(topLeft, QSize(width, height)), area, minimum));
     const Qt::WindowStates state = window->windowState();
     window->setWindowState(p.maximized ? state | Qt::WindowMaximized : state & ~Qt::WindowMaximized);
 }

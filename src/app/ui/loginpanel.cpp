@@ -1,6 +1,7 @@
 #include "loginpanel.h"
 
 #include "app/userrights.h"
+#include "common/polishconventions.h"
 #include "db/datamodule.h"
 #include "db/funkcje.h"
 #include "widgets/icons.h"
@@ -90,12 +91,17 @@ LoginPanel::LoginPanel(QWidget *page) : QObject(page), mPage(page)
 
     btnZaloguj = new QToolButton(pnLogowanie);
     btnZaloguj->setObjectName(QStringLiteral("btnZaloguj"));
-    btnZaloguj->setText(QStringLiteral("Zaloguj"));
+    btnZaloguj->setText(QStringLiteral("&Zaloguj"));
     btnZaloguj->setIcon(Icons::login());
     btnZaloguj->setIconSize(QSize(32, 32));
     btnZaloguj->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     btnZaloguj->setGeometry(408 - 105 - 12, 226 - 73 - 12, 105, 73);
     connect(btnZaloguj, &QToolButton::clicked, this, &LoginPanel::loginRequested);
+    // Enter after the password logs in, as the button does.
+    connect(sEdit1, &QLineEdit::returnPressed, this, [this] {
+        if (btnZaloguj->isEnabled())
+            Q_EMIT loginRequested();
+    });
 
     QWidget::setTabOrder(sComboBox1, sEdit1);
     QWidget::setTabOrder(sEdit1, btnZaloguj);
@@ -124,8 +130,13 @@ QStringList LoginPanel::readCodes(const QString &sql)
     q.addSql(sql);
     q.open();
     QStringList codes;
-    for (q.first(); !q.eof(); q.next())
-        codes.append(q.asString(QStringLiteral("user_kod")));
+    for (q.first(); !q.eof(); q.next()) {
+        // An account without a code could be chosen by nobody on purpose and would log in
+        // whoever picks the blank entry: it is never offered.
+        const QString code = q.asString(QStringLiteral("user_kod"));
+        if (!code.trimmed().isEmpty())
+            codes.append(code);
+    }
     q.close();
     return codes;
 }
@@ -142,7 +153,8 @@ void LoginPanel::appendUsers()
 void LoginPanel::reloadUsersByCode()
 {
     const int position = sComboBox1->currentIndex();
-    const QStringList codes = readCodes(QStringLiteral("select user_kod from cdn.KEVInwUsers order by user_kod"));
+    QStringList codes = readCodes(QStringLiteral("select user_kod from cdn.KEVInwUsers order by user_kod"));
+    PolishConventions::sort(codes);
     sComboBox1->clear();
     sComboBox1->addItems(codes);
     sComboBox1->setCurrentIndex(position < codes.size() ? position : -1);
@@ -151,6 +163,9 @@ void LoginPanel::reloadUsersByCode()
 LoginPanel::Check LoginPanel::check(UserRights *rights) const
 {
     const QString kod = code();
+    // No code chosen (or only blanks) names no account, whatever the table holds.
+    if (kod.trimmed().isEmpty())
+        return Check::Refused;
     const QString pass = ScrambleText(sEdit1->text(), ScrambleDirection::Add);
     SqlQuery &q = *dm().ADQtmp;
     prepareCredentials(q, QStringLiteral("SELECT COUNT(*) as ileu FROM cdn.KEVInwUsers"), kod, pass);

@@ -21,6 +21,7 @@
 #include "widgets/ribbon.h"
 #include "widgets/ribbonbutton.h"
 #include "widgets/ribbongroup.h"
+#include "widgets/screenfit.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -79,6 +80,8 @@ TTMSForm2::TTMSForm2(QWidget *parent)
     mStatusPanel->setObjectName(QStringLiteral("AdvOfficeStatusBar1Panel1"));
     bar->addWidget(mStatusPanel, 1);
 
+    // The designed size, but never larger than the screen (1024 × 768 included).
+    ScreenFit::fitToScreen(this);
     FormCreate();
 }
 
@@ -454,6 +457,8 @@ void TTMSForm2::LogWylogujClick()
     tbImport->hide();
     tbPodgladWydruku->hide();
     mLogin->setLoggedIn(false);
+    // Nobody is logged in any more: the status bar must not say otherwise.
+    setStatus(QString());
     tbLogowanie->hide();
     zmianapozycji();
     showLoginPage();
@@ -522,6 +527,8 @@ void TTMSForm2::showEvent(QShowEvent *event)
         return;
     mRestored = true;
     FormStorage::restore(this, mStore);
+    // The placement was fitted to the screen's area; now the frame around it is known as well.
+    ScreenFit::fitToScreen(this);
     // Restoring shows the keys of section sql; the demo database is not among them.
     if (mDemoConnection)
         fillConnectionFields();

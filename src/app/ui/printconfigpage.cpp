@@ -90,12 +90,13 @@ PrintConfigPage::PrintConfigPage(QWidget *parent) : QWidget(parent)
     chbWyborDrukarki = new QCheckBox(
         QStringLiteral("Pokaż okno wyboru drukarki (jeśli nie zaznaczone, to wydrukuje na drukarkę domyślną)"), content);
     chbWyborDrukarki->setObjectName(QStringLiteral("chbWyborDrukarki"));
-    grid->addWidget(chbWyborDrukarki, r++, 1, 1, 2);
+    // The long captions take the whole width, so that the page fits a 1024 pixel wide screen.
+    grid->addWidget(chbWyborDrukarki, r++, 0, 1, 3);
     chbExportPDF = new QCheckBox(QStringLiteral("Eksportuj wydruk do PDF (jeśli zaznaczone, to program dodatkowo "
                                                 "wyeksportuje wydruk do pliku pdf w podkatalogu PDF)"),
                                  content);
     chbExportPDF->setObjectName(QStringLiteral("chbExportPDF"));
-    grid->addWidget(chbExportPDF, r++, 1, 1, 2);
+    grid->addWidget(chbExportPDF, r++, 0, 1, 3);
     grid->setRowMinimumHeight(r++, 8);
 
     AdvGlowButton16 = new QPushButton(QStringLiteral("Zapisz ustawienia"), content);

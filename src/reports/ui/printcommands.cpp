@@ -4,6 +4,7 @@
 #include "app/ui/printconfigpage.h"
 #include "common/appoptions.h"
 #include "common/dberror.h"
+#include "counts/ui/arkpom.h"
 #include "db/datamodule.h"
 #include "reports/enginereportsource.h"
 #include "reports/ui/outputprogress.h"
@@ -67,6 +68,10 @@ PrintCommands::PrintCommands(TTMSForm2 *mainWindow, PreviewWidget *viewer)
     , mClock([] { return QDateTime::currentDateTime(); })
 {
     theCommands = this;
+    TFrmArkPom::defaultPrint() = [](TFrmArkPom &window) {
+        if (PrintCommands *commands = ofMainWindow())
+            commands->btnDrukujAkrPomClick(&window);
+    };
 }
 
 PrintCommands::~PrintCommands() = default;
@@ -131,14 +136,14 @@ ReportTexts PrintCommands::texts() const
     return {mMain->windowTitle(), mMain->currentUserCode(), mMain->companyHeader()};
 }
 
-PrintJob::Result PrintCommands::print(PrintCommand command)
+PrintJob::Result PrintCommands::print(PrintCommand command, QWidget *parent)
 {
     PrintJob::Result result;
     if (!mSource)
         return result;
-    // The count sheet register is a window of its own above the main window.
-    QWidget *parent = command == PrintCommand::CountSheet ? QApplication::activeWindow() : mMain;
-    WindowEnvironment environment(*this, parent ? parent : mMain);
+    if (!parent)
+        parent = mMain;
+    WindowEnvironment environment(*this, parent);
     PrintJob job(command, environment, *mSource);
     messages().guarded([&] { result = job.run(); }, parent);
     return result;
@@ -156,7 +161,7 @@ void PrintCommands::AdvGlowButton13Click(QAbstractButton *sender)
     print(pattern2 ? PrintCommand::Differences2 : PrintCommand::Differences);
 }
 
-void PrintCommands::btnDrukujAkrPomClick() { print(PrintCommand::CountSheet); }
+void PrintCommands::btnDrukujAkrPomClick(QWidget *window) { print(PrintCommand::CountSheet, window); }
 
 void PrintCommands::btnPodgladArkusz2Click(QAbstractButton *sender)
 {

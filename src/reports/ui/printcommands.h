@@ -32,12 +32,14 @@ public:
     void AdvGlowButton12Click(QAbstractButton *sender);
     // "Wydruk arkusza inw." / "Wzór 2 arkusza inw." (sender AdvGlowButton18).
     void AdvGlowButton13Click(QAbstractButton *sender);
-    // "Drukuj" of the count sheet register: the count sheet selected there.
-    void btnDrukujAkrPomClick();
+    // "Drukuj" of the count sheet register (window): the count sheet selected there. Installed as
+    // the print command of every count sheet register.
+    void btnDrukujAkrPomClick(QWidget *window = nullptr);
     // The four buttons of "Podgląd wydruku", told apart by their names.
     void btnPodgladArkusz2Click(QAbstractButton *sender);
 
-    PrintJob::Result print(PrintCommand command);
+    // parent: the window the command's dialogs belong to (the main window when null).
+    PrintJob::Result print(PrintCommand command, QWidget *parent = nullptr);
     // true when a new report is on the preview page.
     bool preview(PreviewCommand command);
 

@@ -115,10 +115,10 @@ TfrmDodajPozycje::TfrmDodajPozycje(QWidget *parent) : QDialog(parent)
     layout->addStretch();
 
     auto *buttons = new QHBoxLayout;
-    AdvGlowButton1 = new QPushButton(QStringLiteral("Generuj"), this);
+    AdvGlowButton1 = new QPushButton(QStringLiteral("&Generuj"), this);
     AdvGlowButton1->setObjectName(QStringLiteral("AdvGlowButton1"));
     AdvGlowButton1->setDefault(true);
-    AdvGlowButton2 = new QPushButton(QStringLiteral("Anuluj"), this);
+    AdvGlowButton2 = new QPushButton(QStringLiteral("&Anuluj"), this);
     AdvGlowButton2->setObjectName(QStringLiteral("AdvGlowButton2"));
     buttons->addStretch();
     buttons->addWidget(AdvGlowButton1);

@@ -1,6 +1,7 @@
 #include "sheetregister.h"
 
 #include "app/userrights.h"
+#include "common/polishconventions.h"
 #include "counts/ui/arkpom.h"
 #include "db/datamodule.h"
 #include "sheets/sheetlist.h"
@@ -35,7 +36,7 @@ protected:
         QStyledItemDelegate::initStyleOption(option, index);
         const QVariant value = index.data(Qt::EditRole);
         if (value.typeId() == QMetaType::QDateTime)
-            option->text = value.toDateTime().date().toString(QStringLiteral("yyyy-MM-dd"));
+            option->text = PolishConventions::dateText(value.toDateTime().date());
     }
 };
 
@@ -82,12 +83,12 @@ SheetRegister::SheetRegister(QWidget *page, const UserRights *rights, QWidget *m
     btnEksportXLS->setIcon(Icons::spreadsheet());
     btnEksportXLS->setToolTip(QStringLiteral("Eksport listy do Excel-a"));
     btnEksportXLS->setMinimumWidth(40);
-    btnDodajArkusz = button(page, "btnDodajArkusz", QStringLiteral("Dodaj"));
-    AdvGlowButton5 = button(page, "AdvGlowButton5", QStringLiteral("Edytuj"));
-    AdvGlowButton6 = button(page, "AdvGlowButton6", QStringLiteral("Usuń"));
-    AdvGlowButton8 = button(page, "AdvGlowButton8", QStringLiteral("Arkusze pomocnicze"));
+    btnDodajArkusz = button(page, "btnDodajArkusz", QStringLiteral("&Dodaj"));
+    AdvGlowButton5 = button(page, "AdvGlowButton5", QStringLiteral("&Edytuj"));
+    AdvGlowButton6 = button(page, "AdvGlowButton6", QStringLiteral("&Usuń"));
+    AdvGlowButton8 = button(page, "AdvGlowButton8", QStringLiteral("Arkusze &pomocnicze"));
     AdvGlowButton8->setMinimumWidth(150);
-    AdvGlowButton7 = button(page, "AdvGlowButton7", QStringLiteral("Zamknij"));
+    AdvGlowButton7 = button(page, "AdvGlowButton7", QStringLiteral("&Zamknij"));
     buttons->addWidget(btnEksportXLS);
     buttons->addWidget(btnDodajArkusz);
     buttons->addWidget(AdvGlowButton5);
@@ -141,7 +142,7 @@ int SheetRegister::currentStatus() const
 void SheetRegister::cxGrid1DBTableView1FocusedRecordChanged()
 {
     const bool buffer = currentStatus() == 1;
-    AdvGlowButton5->setText(buffer ? QStringLiteral("Edycja") : QStringLiteral("Podgląd"));
+    AdvGlowButton5->setText(buffer ? QStringLiteral("&Edycja") : QStringLiteral("P&odgląd"));
     AdvGlowButton6->setEnabled(buffer);
 }
 
@@ -175,9 +176,11 @@ void SheetRegister::addSheet()
     const int result = messages().execDialog(&editor);
     messages().guarded(
         [&] {
-            if (result == QDialog::Accepted)
+            if (result == QDialog::Accepted) {
                 dm().ADQArkusze->refresh();
-            else
+                // The register goes on from the sheet just saved.
+                dm().ADQArkusze->locate(QStringLiteral("ian_ianId"), editor.SheetId);
+            } else
                 SheetList::deleteHeader(dm(), editor.SheetId);
         },
         mMainWindow);

@@ -1,6 +1,7 @@
 #include "unitarkusz.h"
 
 #include "common/dberror.h"
+#include "common/polishconventions.h"
 #include "db/datamodule.h"
 #include "sheets/sheeteditorsql.h"
 #include "sheets/sheetgenerator.h"
@@ -142,7 +143,7 @@ void TfrmArkusz::buildHeader(QBoxLayout *layout)
     cxDateEdit1 = new QDateEdit(this);
     named(cxDateEdit1, "cxDateEdit1");
     cxDateEdit1->setCalendarPopup(true);
-    cxDateEdit1->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    cxDateEdit1->setDisplayFormat(PolishConventions::dateFormat());
 
     const auto combo = [this, &named](const char *name) {
         auto *c = new QComboBox(this);
@@ -366,6 +367,17 @@ void TfrmArkusz::AdvGlowButton4Click()
 
 void TfrmArkusz::AdvGlowButton1Click() { reject(); }
 
+void TfrmArkusz::reject()
+{
+    // Closing a new sheet unsaved deletes everything the generation stored: one Escape must not
+    // throw a whole sheet away unasked.
+    if (!EditMode && SheetId > 0
+        && !messages().askYesNo(QStringLiteral("Porzucić nowy arkusz? Wygenerowane pozycje zostaną usunięte."),
+                                QStringLiteral("Potwierdź porzucenie arkusza"), MessageService::Icon::Warning, this))
+        return;
+    QDialog::reject();
+}
+
 void TfrmArkusz::AdvGlowButton3Click()
 {
     messages().guarded(
@@ -378,9 +390,11 @@ void TfrmArkusz::AdvGlowButton3Click()
             const SqlQuery &items = *dm().ADQItems;
             if (items.isEmpty() || items.currentRow() < 0)
                 return;
-            SheetEditorSql::addElement(dm(), SheetId, items.asInteger(QStringLiteral("ID")),
-                                       items.asInteger(QStringLiteral("Ilosc")));
+            const int lp = SheetEditorSql::addElement(dm(), SheetId, items.asInteger(QStringLiteral("ID")),
+                                                      items.asInteger(QStringLiteral("Ilosc")));
             dm().ADQElem->refresh();
+            // The user goes on from the element just added.
+            dm().ADQElem->locate(QStringLiteral("aie_Lp"), lp);
         },
         this);
 }

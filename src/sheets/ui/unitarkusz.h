@@ -52,6 +52,9 @@ public:
     void cxDateEdit1PropertiesChange();
     void AdvGlowButton4Click(); // save
     void AdvGlowButton1Click(); // close without saving
+    // Every way of closing without saving (the button, Escape, the window's close button); for a
+    // new sheet it asks first, since its generated elements go with it.
+    void reject() override;
     void AdvGlowButton3Click(); // add an element
     void AdvGlowButton2Click(); // remove the highlighted element
     void AdvGlowButton5Click(); // recalculate book quantities

@@ -38,9 +38,10 @@ TfrmDodaj::TfrmDodaj(QWidget *parent) : QDialog(parent)
     auto edit = [this](const char *name, bool masked) {
         auto *e = new QLineEdit(this);
         e->setObjectName(QString::fromLatin1(name));
-        if (masked)
+        if (masked) {
             e->setEchoMode(QLineEdit::Password);
             e->setStyleSheet(QStringLiteral("lineedit-password-character: 42;")); // shown as "*"
+        }
         return e;
     };
     AdvEdit2 = edit("AdvEdit2", false);
@@ -84,8 +85,9 @@ TfrmDodaj::TfrmDodaj(QWidget *parent) : QDialog(parent)
     btnDodaj = new QPushButton(QStringLiteral("Dodaj"), this);
     btnDodaj->setObjectName(QStringLiteral("btnDodaj"));
     btnDodaj->setMinimumWidth(90);
-    // The button saves; Enter in a field must not close the dialog past the checks.
+    // Enter in a field presses it: the dialog closes only through its checks.
     btnDodaj->setAutoDefault(false);
+    btnDodaj->setDefault(true);
     layout->addSpacing(6);
     layout->addWidget(btnDodaj, 0, Qt::AlignRight);
     connect(btnDodaj, &QPushButton::clicked, this, [this] { btnDodajClick(); });
@@ -170,6 +172,11 @@ void TfrmDodaj::btnDodajClick()
     const UserStore::Account a = account();
     if (EditMode && a == mStart) {
         reject();
+        return;
+    }
+    // An account nobody can name would be offered blank at the login and open to anyone.
+    if (a.kod.trimmed().isEmpty()) {
+        refuse(QStringLiteral("Podaj kod użytkownika."), AdvEdit2);
         return;
     }
     if (AdvEdit1->text() != AdvEdit4->text()) {

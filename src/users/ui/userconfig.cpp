@@ -104,6 +104,8 @@ TfrmUserConfig::TfrmUserConfig(QWidget *parent) : QDialog(parent)
     AdvGlowButton4 = button(GroupBox1, "AdvGlowButton4", QStringLiteral("Dodaj"), Icons::plus());
     AdvGlowButton7 = button(GroupBox1, "AdvGlowButton7", QStringLiteral("Edytuj"), Icons::magnifier());
     AdvGlowButton8 = button(GroupBox1, "AdvGlowButton8", QStringLiteral("Usuń"), Icons::wasteBin());
+    // Enter in the list opens the current account.
+    AdvGlowButton7->setDefault(true);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(AdvGlowButton4);
     buttons->addWidget(AdvGlowButton7);

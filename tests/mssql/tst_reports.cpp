@@ -1,0 +1,48 @@
+#include "common/dberror.h"
+#include "support/mssqldatabase.h"
+#include "support/reportcases.h"
+
+#include <QTest>
+
+using namespace Spisarka;
+
+// The shipped templates' data sources against a real SQL Server (opt-in, see
+// tests/support/mssqldatabase.h): the same cases as the embedded engine's suite, on freshly
+// installed program tables. The test's ERP cards (ids from 990001 on) are removed at the end.
+class TestMssqlReports : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        SPISARKA_MSSQL_OPEN(mDb, Test::MssqlDatabase::ProgramTables | Test::MssqlDatabase::ErpTables);
+        try {
+            mRecords = Test::ReportCases::create(mDb);
+        } catch (const DbError &e) {
+            QFAIL(qPrintable(e.message()));
+        }
+    }
+
+    void cleanupTestCase()
+    {
+        if (mDb.isOpen()) {
+            try {
+                Test::ReportCases::remove(mDb);
+            } catch (const DbError &) {
+                // close() drops the program's tables anyway
+            }
+        }
+        mDb.close();
+    }
+
+    void pages_data() { Test::ReportCases::addData(); }
+    void pages() { Test::ReportCases::check(mRecords); }
+
+private:
+    Test::MssqlDatabase mDb;
+    Test::ReportCases::Records mRecords;
+};
+
+QTEST_MAIN(TestMssqlReports)
+#include "tst_reports.moc"

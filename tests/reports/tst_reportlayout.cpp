@@ -1,0 +1,200 @@
+#include "reports/reportlayout.h"
+#include "reports/reporttemplate.h"
+
+#include <QtTest>
+
+using namespace Spisarka;
+
+namespace {
+
+// The prepared page as text and positions: one line per row of text items, "y=<mm> a | b | c",
+// items left to right; y in millimetres from the top of the paper, to a tenth.
+QStringList dump(const PreparedReport &report, int page)
+{
+    QMap<int, QList<std::pair<qreal, QString>>> rows;
+    for (const PreparedItem &item : report.page(page).items) {
+        if (item.kind != PreparedItem::Kind::Text)
+            continue;
+        const int y = qRound(item.rect.top() / 72.0 * 25.4 * 10);
+        rows[y].append({item.rect.left(), QString(item.text).replace(QLatin1Char('\n'), QLatin1Char('/'))});
+    }
+    QStringList out;
+    for (auto it = rows.begin(); it != rows.end(); ++it) {
+        auto items = it.value();
+        std::sort(items.begin(), items.end());
+        QStringList texts;
+        for (const auto &[x, text] : items)
+            texts << text;
+        out << QStringLiteral("y=%1 %2").arg(it.key() / 10.0, 0, 'f', 1).arg(texts.join(QStringLiteral(" | ")));
+    }
+    return out;
+}
+
+// Rows of one data source: column names, then one list of values per row.
+std::shared_ptr<ReportRows> rowsOf(const QStringList &fields, const QList<QVariantList> &values)
+{
+    auto rows = std::make_shared<ReportRows>();
+    rows->fields = fields;
+    for (int i = 0; i < fields.size(); ++i)
+        rows->columnIndex.insert(fields[i].toLower(), i);
+    for (const QVariantList &v : values)
+        rows->rows.emplace_back(v.begin(), v.end());
+    return rows;
+}
+
+QList<QVariantList> numbered(int n, const std::function<QVariantList(int)> &row)
+{
+    QList<QVariantList> out;
+    for (int i = 1; i <= n; ++i)
+        out << row(i);
+    return out;
+}
+
+// A6 paper, 10 mm margins: the body runs from 10 mm to 132 mm (the page footer takes 132-138).
+const char *const listTemplate = R"(<spisarka-report>
+  <page size="A5" margin-left="10" margin-top="10" margin-right="10" margin-bottom="10"/>
+  <datasource name="p">select 1</datasource>
+  <band kind="pageHeader" height="8"><text x="0" y="0" width="80" height="8">Lista</text></band>
+  <section source="p">
+    <band kind="columnHeader" height="6">
+      <text x="0" y="0" width="10" height="6">Lp</text><text x="10" y="0" width="60" height="6">Nazwa</text>
+    </band>
+    %GROUP%
+    <band kind="detail" height="10">
+      <text x="0" y="0" width="10" height="10" border="%BORDER%" padding="0" stretch="true">{LineNumber}</text>
+      <text x="10" y="0" width="30" height="10" wrap="true" grow="true" border="%BORDER%" padding="0">{Nazwa}</text>
+    </band>
+    <band kind="sectionFooter" height="5"><text x="0" y="0" width="80" height="5">Razem: {count()}, suma {sum(Ilosc)}</text></band>
+  </section>
+  <band kind="reportFooter" height="%FOOTER%"><text x="0" y="0" width="80" height="5">Podpisy</text></band>
+  <band kind="pageFooter" height="6"><text x="0" y="0" width="80" height="6">Strona {PageNumber} z {PageCount}</text></band>
+</spisarka-report>)";
+
+} // namespace
+
+// Layout of prepared pages, compared as texts and positions (never pixels).
+class TestReportLayout : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::shared_ptr<PreparedReport> layOut(const QString &group, qreal footerMm, const QList<QVariantList> &rows,
+                                           bool border = false)
+    {
+        QString xml = QString::fromUtf8(listTemplate);
+        xml.replace(QStringLiteral("%GROUP%"), group);
+        xml.replace(QStringLiteral("%FOOTER%"), QString::number(footerMm));
+        xml.replace(QStringLiteral("%BORDER%"), border ? QStringLiteral("true") : QStringLiteral("false"));
+        mTemplate = ReportTemplate::parse(xml.toUtf8(), QStringLiteral("lista.rpt"));
+        // A6 is not offered by templates: the test sets the paper itself (Qt keeps whole points,
+        // so the page is 148.2 mm high).
+        mTemplate->pageLayout = QPageLayout(QPageSize(QSizeF(105, 148), QPageSize::Millimeter), QPageLayout::Portrait,
+                                            mTemplate->pageLayout.margins(QPageLayout::Point), QPageLayout::Point);
+        mInput = ReportRenderInput();
+        mInput.tmpl = mTemplate;
+        mInput.rows[QStringLiteral("p")] = rowsOf({"Nazwa", "Ilosc", "Grupa"}, rows);
+        mLayout = std::make_unique<ReportLayout>(mInput);
+        return mLayout->prepare();
+    }
+
+    std::shared_ptr<ReportTemplate> mTemplate;
+    ReportRenderInput mInput;
+    std::unique_ptr<ReportLayout> mLayout;
+
+private Q_SLOTS:
+    // Ten rows fit on the first page; the heading repeats on the second; "Strona N z M" on both.
+    void pageBreakRepeatsHeadings()
+    {
+        const auto report = layOut(QString(), 5, numbered(12, [](int i) {
+            return QVariantList{QStringLiteral("Poz %1").arg(i), i, 1};
+        }));
+        QCOMPARE(report->pageCount(), 2);
+        QStringList first{"y=10.0 Lista", "y=18.0 Lp | Nazwa"};
+        for (int i = 1; i <= 10; ++i)
+            first << QStringLiteral("y=%1.0 %2 | Poz %2").arg(24 + (i - 1) * 10).arg(i);
+        first << "y=132.2 Strona 1 z 2";
+        QCOMPARE(dump(*report, 0), first);
+        QCOMPARE(dump(*report, 1), (QStringList{"y=10.0 Lista", "y=18.0 Lp | Nazwa", "y=24.0 11 | Poz 11",
+                                                "y=34.0 12 | Poz 12", "y=44.0 Razem: 12, suma 78",
+                                                "y=49.0 Podpisy", "y=132.2 Strona 2 z 2"}));
+    }
+
+    // A report footer that does not fit goes to a page of its own, without the column headings.
+    void reportFooterOnANewPageWithoutHeadings()
+    {
+        const auto report = layOut(QString(), 30, numbered(9, [](int i) {
+            return QVariantList{QStringLiteral("Poz %1").arg(i), 1, 1};
+        }));
+        QCOMPARE(report->pageCount(), 2);
+        QCOMPARE(dump(*report, 0).at(11), QStringLiteral("y=114.0 Razem: 9, suma 9"));
+        QCOMPARE(dump(*report, 1), (QStringList{"y=10.0 Lista", "y=18.0 Podpisy", "y=132.2 Strona 2 z 2"}));
+    }
+
+    // A group header never stays alone at the foot of a page: it moves on with its first row.
+    void groupHeaderKeptWithItsFirstRow()
+    {
+        const QString group = QStringLiteral(
+            R"(<group key="Grupa"><band kind="groupHeader" height="6"><text x="0" y="0" width="80" height="6">Grupa {Grupa}</text></band>
+               <band kind="groupFooter" height="5"><text x="0" y="0" width="80" height="5">Razem grupa {Grupa}: {sum(Ilosc)}</text></band></group>)");
+        // Group 1: 9 rows; its footer ends at 24 + 6 + 90 + 5 = 125 mm; group 2's header (6) would
+        // fit above the page footer at 132.2 mm, its first row (10) would not.
+        const auto report = layOut(group, 5, numbered(12, [](int i) {
+            return QVariantList{QStringLiteral("Poz %1").arg(i), i, i <= 9 ? 1 : 2};
+        }));
+        QCOMPARE(report->pageCount(), 2);
+        const QStringList first = dump(*report, 0);
+        QCOMPARE(first.at(first.size() - 2), QStringLiteral("y=120.0 Razem grupa 1: 45"));
+        QCOMPARE(dump(*report, 1).mid(0, 7),
+                 (QStringList{"y=10.0 Lista", "y=18.0 Lp | Nazwa", "y=24.0 Grupa 2", "y=30.0 10 | Poz 10",
+                              "y=40.0 11 | Poz 11", "y=50.0 12 | Poz 12", "y=60.0 Razem grupa 2: 33"}));
+    }
+
+    // A long name wraps inside its cell; the row grows and the rows below move down.
+    void longNamesWrapAndRowsGrow()
+    {
+        const QString longName = QStringLiteral("Zestaw mebli biurowych z nadstawką i kontenerem na kółkach");
+        const auto report = layOut(QString(), 5,
+                                   {{QStringLiteral("Krótka"), 1, 1}, {longName, 1, 1}, {QStringLiteral("Po"), 1, 1}},
+                                   true);
+        const QStringList page = dump(*report, 0);
+        // Framed cells keep their text 1.2 pt (0.4 mm) off the frame.
+        QCOMPARE(page.at(2), QStringLiteral("y=24.4 1 | Krótka"));
+        QVERIFY2(page.at(3).startsWith(QStringLiteral("y=34.4 2 | Zestaw mebli")), qPrintable(page.at(3)));
+        const QStringList lines = page.at(3).section(QStringLiteral(" | "), 1).split(QLatin1Char('/'));
+        QVERIFY2(lines.size() >= 3, qPrintable(page.at(3)));
+        QCOMPARE(lines.join(QLatin1Char(' ')), longName);
+        // The frame of the grown cell is as tall as the row, and the next row starts below it.
+        qreal frameBottom = 0;
+        for (const PreparedItem &item : report->page(0).items)
+            if (item.kind == PreparedItem::Kind::Rect && qAbs(item.rect.top() - 34 / 25.4 * 72) < 0.01)
+                frameBottom = item.rect.bottom();
+        QVERIFY(frameBottom > (44 / 25.4 * 72));
+        const QString third = page.at(4);
+        QCOMPARE(third.section(QLatin1Char(' '), 1), QStringLiteral("3 | Po"));
+        QCOMPARE(third.section(QLatin1Char(' '), 0, 0).mid(2).toDouble(),
+                 qRound((frameBottom + 1.2) / 72 * 25.4 * 10) / 10.0);
+    }
+
+    // An empty source prints its headings and the closing band, and still one page.
+    void emptySourceStillMakesAPage()
+    {
+        const auto report = layOut(QString(), 5, {});
+        QCOMPARE(report->pageCount(), 1);
+        QCOMPARE(dump(*report, 0), (QStringList{"y=10.0 Lista", "y=18.0 Lp | Nazwa", "y=24.0 Razem: 0, suma 0",
+                                                "y=29.0 Podpisy", "y=132.2 Strona 1 z 1"}));
+    }
+
+    // The counting pass and the painting pass break pages in the same places.
+    void bothPassesAgree()
+    {
+        layOut(QString(), 5, numbered(95, [](int i) { return QVariantList{QString(i % 7 == 0 ? 40 : 5, QLatin1Char('x')), 1, 1}; }));
+        QList<int> counted, painted;
+        const int pages = mLayout->run(0, true, [&](PreparedPage &&) { counted << 0; });
+        mLayout->run(pages, false, [&](PreparedPage &&page) { painted << int(page.items.size()); });
+        QCOMPARE(counted.size(), pages);
+        QCOMPARE(painted.size(), pages);
+    }
+};
+
+QTEST_MAIN(TestReportLayout)
+#include "tst_reportlayout.moc"
