@@ -97,7 +97,7 @@ QMessageBox::StandardButton MessageService::message(const QString &text, const Q
     if (defaultButton != QMessageBox::NoButton && (buttons & defaultButton))
         box.setDefaultButton(defaultButton);
     const std::pair<QMessageBox::StandardButton, const char *> polish[] = {
-        {QMessageBox::Yes, "Tak"}, {QMessageBox::No, "Nie"}, {QMessageBox::Cancel, "Anuluj"}};
+        {QMessageBox::Yes, "&Tak"}, {QMessageBox::No, "&Nie"}, {QMessageBox::Cancel, "Anuluj"}};
     for (const auto &[b, caption] : polish)
         if (QAbstractButton *button = box.button(b))
             button->setText(QString::fromUtf8(caption));

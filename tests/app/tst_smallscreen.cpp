@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -251,6 +252,15 @@ private Q_SLOTS:
         const QStringList shownLines = lines(shown, breaking);
         QVERIFY2(!brokenInNumber(shownLines), qPrintable(shownLines.join(u" | "_s)));
         QVERIFY(shownLines.last().contains(u"AI/"_s));
+
+        if (const QString dir = qEnvironmentVariable("SPISARKA_SCREENSHOTS"); !dir.isEmpty()) {
+            QMessageBox box(QMessageBox::Question, u"Potwierdź usunięcie arkusza"_s, shown,
+                            QMessageBox::Yes | QMessageBox::No);
+            box.setDefaultButton(QMessageBox::No);
+            box.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&box));
+            box.grab().save(dir + u"/question.png"_s);
+        }
     }
 
     void everyWindowFits()

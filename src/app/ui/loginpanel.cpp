@@ -91,7 +91,7 @@ LoginPanel::LoginPanel(QWidget *page) : QObject(page), mPage(page)
 
     btnZaloguj = new QToolButton(pnLogowanie);
     btnZaloguj->setObjectName(QStringLiteral("btnZaloguj"));
-    btnZaloguj->setText(QStringLiteral("Zaloguj"));
+    btnZaloguj->setText(QStringLiteral("&Zaloguj"));
     btnZaloguj->setIcon(Icons::login());
     btnZaloguj->setIconSize(QSize(32, 32));
     btnZaloguj->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
