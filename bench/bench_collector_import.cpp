@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QRandomGenerator>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 
 using namespace Spisarka;
@@ -113,17 +114,23 @@ BENCH_FIGURES(collector_import)
     editor->show();
     QApplication::processEvents();
 
+    // Processor time beside the wall time: on a shared machine the wall time also counts waiting
+    // for a processor.
+    std::clock_t cpu = std::clock();
     const double import = Bench::timeIt([&] {
         editor->AdvGlowButton7Click();
         QApplication::processEvents();
     });
+    const double importCpu = double(std::clock() - cpu) / CLOCKS_PER_SEC;
     const int rows = editor->rowCount();
     const bool archived = QFile::exists(dir + QStringLiteral("/archiwum/odczyt.txt.txt"));
     bool quiet = true;
     for (const auto &shown : MessageService::instance().shown())
         quiet = quiet && shown.kind == MessageService::Kind::Dialog;
 
+    cpu = std::clock();
     const double save = Bench::timeIt([&] { editor->AdvGlowButton4Click(); });
+    const double saveCpu = double(std::clock() - cpu) / CLOCKS_PER_SEC;
     const bool saved = editor->result() == QDialog::Accepted;
     int stored = 0;
     int counted = 0;
@@ -151,4 +158,6 @@ BENCH_FIGURES(collector_import)
     }
     ctx.report(QStringLiteral("import_100k"), import, QStringLiteral("s"));
     ctx.report(QStringLiteral("import_100k_save"), save, QStringLiteral("s"));
+    ctx.report(QStringLiteral("import_100k_cpu"), importCpu, QStringLiteral("s"));
+    ctx.report(QStringLiteral("import_100k_save_cpu"), saveCpu, QStringLiteral("s"));
 }
