@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <numeric>
 
 namespace Spisarka {
 
@@ -60,7 +61,8 @@ QString archiveDirOf(const QString &dir) { return dir + QStringLiteral("archiwum
 
 struct ReadingsImport::FileContent {
     QList<Reading> readings;
-    std::vector<std::optional<FoundAsset>> found; // per reading
+    std::vector<int> codeOf;                      // per reading: its distinct code
+    std::vector<std::optional<FoundAsset>> found; // per distinct code
 };
 
 ReadingsImport::ReadingsImport(Tdm &dm, int kind, const QString &prefix) : mDm(dm), mKind(kind), mPrefix(prefix) {}
@@ -99,17 +101,14 @@ std::vector<std::optional<FoundAsset>> ReadingsImport::lookUp(const QStringList 
         // The codes travel as a derived table of (position, code); the database's own comparison
         // joins them to the register, and each found row carries the position of its code, so
         // the match is the database's even where it ignores letter case or trailing blanks.
-        QStringList rows;
-        rows.reserve(count);
-        for (int i = 0; i < count; ++i)
-            rows.append(QStringLiteral("(%1, :c%1)").arg(i));
+        const SqlDialect::BoundSql list =
+            mDm.dialect().textListTable(codes.mid(start, count), QStringLiteral("v"));
         q.clearSql();
         q.addSql(QStringLiteral("select v.n as n, ") + QLatin1String(reg.select));
-        q.addSql(QStringLiteral(" from ")
-                 + mDm.dialect().valuesTable(rows, QStringLiteral("v"), {QStringLiteral("n"), QStringLiteral("code")}));
+        q.addSql(QStringLiteral(" from ") + list.sql);
         q.addSql(QStringLiteral(" inner join ") + QLatin1String(reg.join));
-        for (int i = 0; i < count; ++i)
-            q.bindValue(QStringLiteral(":c%1").arg(i), codes[start + i]);
+        for (const auto &[placeholder, value] : list.values)
+            q.bindValue(placeholder, value);
         q.open();
         const int nField = q.fieldIndex(QStringLiteral("n"));
         const int idField = q.fieldIndex(QStringLiteral("itemId"));
@@ -137,34 +136,32 @@ bool ReadingsImport::readFile(const QString &path, FileContent *content, QString
     const int total = int(content->readings.size());
     if (mProgress)
         mProgress(path, 0, total);
-    // Each distinct code is looked up once; lines map to it by position.
-    QHash<QString, int> position;
+    // Each distinct code is looked up once; lines map to it by its rank. The codes go in sorted
+    // order: neighbouring codes share the index and table pages the database has to read, which
+    // on a large register makes the lookups several times faster than the scanning order.
+    std::vector<int> order(total);
+    std::iota(order.begin(), order.end(), 0);
+    const QList<Reading> &readings = content->readings;
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return readings[a].code < readings[b].code; });
     QStringList distinct;
-    std::vector<int> codeOf(total);
+    content->codeOf.resize(total);
     for (int i = 0; i < total; ++i) {
-        const QString &code = content->readings[i].code;
-        auto it = position.constFind(code);
-        if (it == position.constEnd()) {
-            it = position.insert(code, int(distinct.size()));
+        const QString &code = readings[order[i]].code;
+        if (distinct.isEmpty() || distinct.constLast() != code)
             distinct.append(code);
-        }
-        codeOf[i] = it.value();
+        content->codeOf[order[i]] = int(distinct.size()) - 1;
     }
-    std::vector<std::optional<FoundAsset>> found;
     try {
         for (int start = 0; start < distinct.size(); start += LookupBatchSize) {
             auto part = lookUp(distinct.mid(start, LookupBatchSize));
-            std::move(part.begin(), part.end(), std::back_inserter(found));
+            std::move(part.begin(), part.end(), std::back_inserter(content->found));
             if (mProgress)
-                mProgress(path, int(qint64(total) * int(found.size()) / distinct.size()), total);
+                mProgress(path, int(qint64(total) * int(content->found.size()) / distinct.size()), total);
         }
     } catch (const DbError &e) {
         *error = e.message();
         return false;
     }
-    content->found.resize(total);
-    for (int i = 0; i < total; ++i)
-        content->found[i] = found[codeOf[i]];
     return true;
 }
 
@@ -261,7 +258,7 @@ ReadingsImport::Result ReadingsImport::run(const QString &dir, ImportSink &sink)
         }
         for (int i = 0; i < content.readings.size(); ++i) {
             const Reading &r = content.readings[i];
-            const auto &asset = content.found[i];
+            const auto &asset = content.found[content.codeOf[i]];
             if (!asset) {
                 sink.addLogLine(missingLine(mKind, r.code));
                 continue;

@@ -47,10 +47,18 @@ QString MssqlDialect::lockingReadHint() const
     return QStringLiteral(" WITH (UPDLOCK, HOLDLOCK)");
 }
 
-QString MssqlDialect::valuesTable(const QStringList &rows, const QString &alias, const QStringList &columns) const
+SqlDialect::BoundSql MssqlDialect::textListTable(const QStringList &texts, const QString &alias) const
 {
-    return QStringLiteral("(values %1) as %2(%3)")
-        .arg(rows.join(QStringLiteral(", ")), alias, columns.join(QStringLiteral(", ")));
+    BoundSql out;
+    QStringList rows;
+    rows.reserve(texts.size());
+    for (int i = 0; i < texts.size(); ++i) {
+        const QString placeholder = QStringLiteral(":%1_%2").arg(alias).arg(i);
+        rows.append(QStringLiteral("(%1, %2)").arg(i).arg(placeholder));
+        out.values.append({placeholder, texts[i]});
+    }
+    out.sql = QStringLiteral("(values %1) as %2(n, code)").arg(rows.join(QStringLiteral(", ")), alias);
+    return out;
 }
 
 namespace {

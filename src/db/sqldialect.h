@@ -2,6 +2,8 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
+#include <utility>
 
 namespace Spisarka {
 
@@ -31,9 +33,14 @@ public:
     virtual void beginWriteTransaction(QSqlDatabase &db) const = 0;
     // Table hint placed after a table name in a SELECT that must lock what it read until commit.
     virtual QString lockingReadHint() const = 0;
-    // A derived table `alias` with the given columns over rows written as "(a, b)" (literals or
-    // placeholders), to follow FROM or JOIN.
-    virtual QString valuesTable(const QStringList &rows, const QString &alias, const QStringList &columns) const = 0;
+    // A derived table `alias` with the columns n (the position in the list, from 0) and code over
+    // a list of texts, to follow FROM or JOIN, with the values to bind for it: one statement
+    // compares many texts with a table, by the database's own comparison.
+    struct BoundSql {
+        QString sql;
+        QList<std::pair<QString, QVariant>> values; // placeholder, value
+    };
+    virtual BoundSql textListTable(const QStringList &texts, const QString &alias) const = 0;
 
     // Schema installation (tables, trigger, upgrades). Statements carry no trailing ';'.
     // The four document tables as first created (later columns come from addTextColumn), in

@@ -1,5 +1,8 @@
 #include "sqlitedialect.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 #include "common/dberror.h"
 
 #include <QSqlError>
@@ -34,15 +37,17 @@ void SqliteDialect::beginWriteTransaction(QSqlDatabase &db) const
 
 QString SqliteDialect::lockingReadHint() const { return QString(); }
 
-// SQLite names the columns of VALUES column1, column2, ...; a multi-row VALUES is not bound by
-// the limit on compound SELECTs.
-QString SqliteDialect::valuesTable(const QStringList &rows, const QString &alias, const QStringList &columns) const
+// The texts travel as one JSON array. "limit -1" keeps the planner from merging the list into the
+// join, where it would walk the other table first instead of searching its index per text.
+SqlDialect::BoundSql SqliteDialect::textListTable(const QStringList &texts, const QString &alias) const
 {
-    QStringList named;
-    for (int i = 0; i < columns.size(); ++i)
-        named.append(QStringLiteral("column%1 as %2").arg(i + 1).arg(columns[i]));
-    return QStringLiteral("(select %1 from (values %2)) as %3")
-        .arg(named.join(QStringLiteral(", ")), rows.join(QStringLiteral(", ")), alias);
+    const QString placeholder = QLatin1Char(':') + alias + QStringLiteral("_list");
+    BoundSql out;
+    out.sql = QStringLiteral("(select cast(key as integer) as n, value as code from json_each(%1) limit -1) as %2")
+                  .arg(placeholder, alias);
+    out.values.append({placeholder, QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(texts))
+                                                          .toJson(QJsonDocument::Compact))});
+    return out;
 }
 
 // The same tables as on SQL Server. Identities are rowid aliases; a foreign key names its parent

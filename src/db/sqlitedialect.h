@@ -13,7 +13,7 @@ public:
     QString insertReturningId(const QString &insertSql, const QString &idColumn) const override;
     void beginWriteTransaction(QSqlDatabase &db) const override;
     QString lockingReadHint() const override;
-    QString valuesTable(const QStringList &rows, const QString &alias, const QStringList &columns) const override;
+    BoundSql textListTable(const QStringList &texts, const QString &alias) const override;
     QStringList createSheetTablesBatch() const override;
     QStringList createTriggerBatch() const override;
     QString createUsersTable() const override;

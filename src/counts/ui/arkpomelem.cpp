@@ -3,6 +3,7 @@
 #include "app/userrights.h"
 #include "common/dberror.h"
 #include "counts/countsheetstore.h"
+#include "counts/ui/collectorimportcommand.h"
 #include "counts/ui/countrowsmodel.h"
 #include "db/datamodule.h"
 #include "sheets/ui/items.h"
@@ -81,7 +82,7 @@ QToolButton *iconButton(QWidget *parent, const char *name, const QIcon &icon, co
 
 TfrmArkPomElem::CollectorImport &TfrmArkPomElem::defaultCollectorImport()
 {
-    static CollectorImport import;
+    static CollectorImport import = &CollectorImportCommand::run;
     return import;
 }
 
@@ -429,6 +430,15 @@ void TfrmArkPomElem::AdvGlowButton4Click()
 void TfrmArkPomElem::AdvGlowButton1Click()
 {
     reject();
+}
+
+void TfrmArkPomElem::reject()
+{
+    if (ImportedUnsaved
+        && !messages().askYesNo(CollectorImportCommand::closeQuestion(), QStringLiteral("Potwierdź zamknięcie"),
+                                MessageService::Icon::Question, this))
+        return;
+    QDialog::reject();
 }
 
 void TfrmArkPomElem::AdvGlowButton3Click()

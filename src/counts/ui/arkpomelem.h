@@ -73,11 +73,14 @@ public:
     // Whether rows, add, remove and quantity edit follow only the collector.
     bool collectorOnly() const { return mCollectorOnly; }
 
-    // The collector import behind AdvGlowButton7. Every new window takes defaultCollectorImport();
-    // until the import is installed there it does nothing.
+    // The collector import behind AdvGlowButton7. Every new window takes defaultCollectorImport(),
+    // which is CollectorImportCommand::run unless replaced (an empty one does nothing).
     using CollectorImport = std::function<void(TfrmArkPomElem &)>;
     CollectorImport collectorImport;
     static CollectorImport &defaultCollectorImport();
+    // Rows imported from the collector and not saved yet: their readings files are in the
+    // archive already, so closing without saving asks first.
+    bool ImportedUnsaved = false;
 
     void AdvGlowButton4Click(); // save
     void AdvGlowButton1Click(); // close without saving
@@ -87,6 +90,8 @@ public:
     void AdvGlowButton7Click(); // collector import
     void btnEksportXLSClick();
     void cxGrid1TableView1CellDblClick();
+    // Every way of closing without saving (the close button, Esc, the window's frame).
+    void reject() override;
 
     QSpinBox *speNumerArkPom;
     QTextEdit *memOpis;
