@@ -42,11 +42,6 @@ bool isNumeric(const QVariant &v)
     }
 }
 
-bool isIntegral(const QVariant &v)
-{
-    return isNumeric(v) && v.typeId() != QMetaType::Double && v.typeId() != QMetaType::Float;
-}
-
 // A number read from a value: numbers as they are, texts when they hold a number.
 bool toNumber(const QVariant &v, double *out)
 {

@@ -140,7 +140,7 @@ bool MessageService::guarded(const std::function<void()> &fn, QWidget *parent)
 
 QString MessageService::openFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
 {
-    mShown.append({Kind::OpenFile, caption, filter, Icon::None, dir});
+    mShown.append({Kind::OpenFile, caption, filter, Icon::None, dir, QMessageBox::NoButton});
     if (mScripted)
         return takeFirst(mFiles);
     return QFileDialog::getOpenFileName(parent, caption, dir, filter);
@@ -148,7 +148,7 @@ QString MessageService::openFileName(QWidget *parent, const QString &caption, co
 
 QString MessageService::saveFileName(QWidget *parent, const QString &caption, const QString &fileOrDir, const QString &filter)
 {
-    mShown.append({Kind::SaveFile, caption, filter, Icon::None, fileOrDir});
+    mShown.append({Kind::SaveFile, caption, filter, Icon::None, fileOrDir, QMessageBox::NoButton});
     if (mScripted)
         return takeFirst(mFiles);
     // The name is checked and completed by the caller; the dialog must not add a suffix itself.
@@ -158,7 +158,7 @@ QString MessageService::saveFileName(QWidget *parent, const QString &caption, co
 bool MessageService::item(QWidget *parent, const QString &caption, const QString &label, const QStringList &items,
                           int current, QString *chosen)
 {
-    mShown.append({Kind::Item, caption, label, Icon::None});
+    mShown.append({Kind::Item, caption, label, Icon::None, QString(), QMessageBox::NoButton});
     if (mScripted) {
         if (mTexts.empty())
             return false;
@@ -173,7 +173,7 @@ bool MessageService::item(QWidget *parent, const QString &caption, const QString
 
 bool MessageService::text(QWidget *parent, const QString &caption, const QString &label, QString *value)
 {
-    mShown.append({Kind::Text, caption, label, Icon::None});
+    mShown.append({Kind::Text, caption, label, Icon::None, QString(), QMessageBox::NoButton});
     if (mScripted) {
         if (mTexts.empty())
             return false;
@@ -190,7 +190,7 @@ bool MessageService::text(QWidget *parent, const QString &caption, const QString
 
 int MessageService::execDialog(QDialog *dialog)
 {
-    mShown.append({Kind::Dialog, dialog->windowTitle(), dialog->objectName(), Icon::None});
+    mShown.append({Kind::Dialog, dialog->windowTitle(), dialog->objectName(), Icon::None, QString(), QMessageBox::NoButton});
     ScreenFit::placeDialog(dialog);
     if (mScripted) {
         if (mDialogs.empty())
@@ -204,7 +204,7 @@ int MessageService::execDialog(QDialog *dialog)
 
 bool MessageService::choosePrinter(QPrinter *printer, QWidget *parent)
 {
-    mShown.append({Kind::Printer, QStringLiteral("Drukuj"), printer->docName(), Icon::None});
+    mShown.append({Kind::Printer, QStringLiteral("Drukuj"), printer->docName(), Icon::None, QString(), QMessageBox::NoButton});
     if (mScripted) {
         const QString name = takeFirst(mPrinters);
         if (name.isEmpty())

@@ -38,9 +38,10 @@ TfrmDodaj::TfrmDodaj(QWidget *parent) : QDialog(parent)
     auto edit = [this](const char *name, bool masked) {
         auto *e = new QLineEdit(this);
         e->setObjectName(QString::fromLatin1(name));
-        if (masked)
+        if (masked) {
             e->setEchoMode(QLineEdit::Password);
             e->setStyleSheet(QStringLiteral("lineedit-password-character: 42;")); // shown as "*"
+        }
         return e;
     };
     AdvEdit2 = edit("AdvEdit2", false);
