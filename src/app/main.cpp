@@ -6,6 +6,8 @@
 #include "widgets/polishdesktop.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <cstdio>
 #include <cstring>
@@ -82,6 +84,14 @@ int main(int argc, char **argv)
         return 2;
     }
     if (!options.createDemoDb.isEmpty()) {
+        // The file may be somebody's database, with its sheets and users: it is replaced only
+        // when asked for.
+        if (QFileInfo::exists(options.createDemoDb) && !options.force) {
+            print(stderr, QStringLiteral("Plik %1 już istnieje; nie został zmieniony. Aby go zastąpić, "
+                                         "dodaj opcję --force.\n")
+                              .arg(QDir::toNativeSeparators(options.createDemoDb)));
+            return 1;
+        }
         if (!DemoRegister::create(options.createDemoDb, options.assets, DemoRegister::DefaultSeed, &error)) {
             print(stderr, error + QLatin1Char('\n'));
             return 1;

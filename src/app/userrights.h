@@ -18,6 +18,11 @@ struct UserRights
     bool user_APUsuwanie = false;
     bool user_kolektor = false;
     int user_dostep = 0;
+    int user_id = 0;
+
+    // User administration is open to the main administrator (user_id 1) and to users whose
+    // access level is "Administrator" only.
+    bool mayAdministerUsers() const;
 
     // Loads the rights from the current row of a query over cdn.KEVInwUsers.
     static UserRights fromRow(const SqlQuery &query);

@@ -53,6 +53,7 @@ QString AppOptions::helpText()
         "                          (tworzonej, gdy jej brak), bez zmiany ustawień połączenia\n"
         "  --create-demo-db PLIK   zapisuje demonstracyjny rejestr środków do PLIKU i kończy pracę\n"
         "  --assets N              liczba środków rejestru demonstracyjnego (domyślnie 1000)\n"
+        "  --force                 z --create-demo-db: zastępuje istniejący PLIK (bez niej plik zostaje)\n"
         "  --render-report SZABLON [--param NAZWA=WARTOŚĆ]... --pdf PLIK\n"
         "                          zapisuje wydruk według SZABLONU do pliku PDF i kończy pracę\n"
         "  -h, --help              wyświetla tę pomoc i kończy pracę\n"
@@ -102,6 +103,8 @@ bool AppOptions::parse(const QStringList &arguments, QString *error)
         } else if (arg == QLatin1String("--pdf")) {
             if (!value(&renderPdf))
                 return fail(QStringLiteral("Brak nazwy pliku po opcji --pdf"));
+        } else if (arg == QLatin1String("--force")) {
+            force = true;
         } else if (arg == QLatin1String("--assets")) {
             QString n;
             bool ok = false;

@@ -9,7 +9,7 @@ namespace Spisarka {
 class AppOptions
 {
 public:
-    // Parses --program-dir DIR, --demo, --create-demo-db FILE, --assets N,
+    // Parses --program-dir DIR, --demo, --create-demo-db FILE, --assets N, --force,
     // --render-report TEMPLATE [--param NAME=VALUE]... --pdf FILE, -h/--help and -v/--version; the
     // options Qt itself takes (-platform NAME, -style NAME, ...) are passed over. Returns false with
     // *error set (a Polish text) for a malformed or unknown option and for an argument that is no
@@ -30,6 +30,7 @@ public:
     QString renderReport;        // non-empty: render this template to renderPdf and exit
     QStringList reportParams;    // NAME=VALUE (NAME may be a 1-based position)
     QString renderPdf;
+    bool force = false;          // --create-demo-db may replace an existing file
 
     QString settingsFile() const;     // programDir/settings.ini
     QString demoDatabaseFile() const; // programDir/demo.sqlite

@@ -23,6 +23,7 @@ bool SettingsStore::fileExists() const { return QFileInfo::exists(mFileName); }
 bool SettingsStore::load()
 {
     mSections.clear();
+    mSectionIndex.clear();
     QFile file(mFileName);
     if (!file.exists())
         return true;
@@ -32,39 +33,97 @@ bool SettingsStore::load()
     return true;
 }
 
+namespace {
+
+// Keys and sections are matched as the Windows INI functions match them: ignoring letter case.
+QString folded(const QString &name) { return name.toCaseFolded(); }
+
+bool isBlank(QChar ch) { return ch == QLatin1Char(' ') || ch == QLatin1Char('\t'); }
+
+// Blanks (spaces and tabs) at both ends go, as the Windows INI reader drops them; other white
+// space, such as the no-break space of the code page, is part of the value.
+QString trimBlanks(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isBlank(text.at(begin)))
+        ++begin;
+    while (end > begin && isBlank(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+bool isQuote(QChar ch) { return ch == QLatin1Char('"') || ch == QLatin1Char('\''); }
+
+// The Windows INI reader drops one pair of quotes (double or single) around a value.
+QString unquoted(const QString &value)
+{
+    if (value.size() >= 2 && isQuote(value.front()) && value.back() == value.front())
+        return value.mid(1, value.size() - 2);
+    return value;
+}
+
+// A value that reading would change (blanks at its ends, quotes around it) is written in double
+// quotes, which the Windows INI reader and ours drop again.
+QString quotedIfNeeded(const QString &value)
+{
+    if (value.isEmpty())
+        return value;
+    const bool blankEnds = isBlank(value.front()) || isBlank(value.back());
+    if (blankEnds || unquoted(value) != value)
+        return QLatin1Char('"') + value + QLatin1Char('"');
+    return value;
+}
+
+// A value or key written to the file must stay on its line.
+QString oneLine(const QString &text)
+{
+    if (!text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n')))
+        return text;
+    QString out = text;
+    out.remove(QLatin1Char('\r'));
+    out.remove(QLatin1Char('\n'));
+    return out;
+}
+
+} // namespace
+
 void SettingsStore::fromBytes(const QByteArray &bytes)
 {
     mSections.clear();
+    mSectionIndex.clear();
     // A file saved by hand as UTF-8 with a byte order mark is read as such.
     const QString text = bytes.startsWith("\xEF\xBB\xBF") ? QString::fromUtf8(bytes.mid(3)) : Cp1250::decode(bytes);
-    Section *current = nullptr;
-    const auto lines = text.split(QLatin1Char('\n'));
-    for (QString line : lines) {
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        const QString trimmed = line.trimmed();
-        if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char(';')))
+    int current = -1;
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+        if (end < 0)
+            end = text.size();
+        qsizetype lineEnd = end;
+        if (lineEnd > start && text.at(lineEnd - 1) == QLatin1Char('\r'))
+            --lineEnd;
+        const QString line = trimBlanks(text.mid(start, lineEnd - start));
+        start = end + 1;
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
             continue;
-        if (trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']'))) {
-            current = &sectionFor(trimmed.mid(1, trimmed.size() - 2).trimmed());
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            const QString name = trimBlanks(line.mid(1, line.size() - 2));
+            sectionFor(name);
+            current = mSectionIndex.value(folded(name));
             continue;
         }
-        const int eq = line.indexOf(QLatin1Char('='));
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq <= 0)
             continue;
-        Section &s = current ? *current : sectionFor(DefaultSection);
-        const QString key = line.left(eq).trimmed();
-        const QString value = line.mid(eq + 1);
-        bool replaced = false;
-        for (Entry &e : s.entries) {
-            if (e.key.compare(key, Qt::CaseInsensitive) == 0) {
-                e.value = value;
-                replaced = true;
-                break;
-            }
+        const QString key = trimBlanks(line.left(eq));
+        if (key.isEmpty())
+            continue;
+        if (current < 0) {
+            sectionFor(DefaultSection);
+            current = mSectionIndex.value(folded(DefaultSection));
         }
-        if (!replaced)
-            s.entries.push_back({key, value});
+        setEntry(mSections[current], key, unquoted(trimBlanks(line.mid(eq + 1))));
     }
 }
 
@@ -76,9 +135,9 @@ QByteArray SettingsStore::toBytes() const
         if (!first)
             text += QStringLiteral("\r\n");
         first = false;
-        text += QLatin1Char('[') + s.name + QStringLiteral("]\r\n");
+        text += QLatin1Char('[') + oneLine(s.name) + QStringLiteral("]\r\n");
         for (const Entry &e : s.entries)
-            text += e.key + QLatin1Char('=') + e.value + QStringLiteral("\r\n");
+            text += oneLine(e.key) + QLatin1Char('=') + quotedIfNeeded(oneLine(e.value)) + QStringLiteral("\r\n");
     }
     return Cp1250::encode(text);
 }
@@ -104,25 +163,43 @@ bool SettingsStore::updateFile()
     return file.commit();
 }
 
+const SettingsStore::Section *SettingsStore::findSection(const QString &section) const
+{
+    const auto it = mSectionIndex.constFind(folded(section));
+    return it == mSectionIndex.constEnd() ? nullptr : &mSections[it.value()];
+}
+
 const SettingsStore::Entry *SettingsStore::find(const QString &section, const QString &key) const
 {
-    for (const Section &s : mSections) {
-        if (s.name.compare(section, Qt::CaseInsensitive) != 0)
-            continue;
-        for (const Entry &e : s.entries)
-            if (e.key.compare(key, Qt::CaseInsensitive) == 0)
-                return &e;
-    }
-    return nullptr;
+    const Section *s = findSection(section);
+    if (!s)
+        return nullptr;
+    const auto it = s->index.constFind(folded(key));
+    return it == s->index.constEnd() ? nullptr : &s->entries[it.value()];
 }
 
 SettingsStore::Section &SettingsStore::sectionFor(const QString &section)
 {
-    for (Section &s : mSections)
-        if (s.name.compare(section, Qt::CaseInsensitive) == 0)
-            return s;
-    mSections.push_back({section, {}});
+    const QString name = folded(section);
+    const auto it = mSectionIndex.constFind(name);
+    if (it != mSectionIndex.constEnd())
+        return mSections[it.value()];
+    mSectionIndex.insert(name, int(mSections.size()));
+    mSections.push_back({section, {}, {}});
     return mSections.back();
+}
+
+// A key met again replaces the value and keeps its first place.
+void SettingsStore::setEntry(Section &section, const QString &key, const QString &value)
+{
+    const QString name = folded(key);
+    const auto it = section.index.constFind(name);
+    if (it != section.index.constEnd()) {
+        section.entries[it.value()].value = value;
+        return;
+    }
+    section.index.insert(name, int(section.entries.size()));
+    section.entries.push_back({key, value});
 }
 
 bool SettingsStore::valueExists(const QString &section, const QString &key) const
@@ -130,13 +207,7 @@ bool SettingsStore::valueExists(const QString &section, const QString &key) cons
     return find(section, key) != nullptr;
 }
 
-bool SettingsStore::sectionExists(const QString &section) const
-{
-    for (const Section &s : mSections)
-        if (s.name.compare(section, Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
-}
+bool SettingsStore::sectionExists(const QString &section) const { return findSection(section) != nullptr; }
 
 QString SettingsStore::readString(const QString &section, const QString &key, const QString &def) const
 {
@@ -180,14 +251,7 @@ void SettingsStore::writeString(const QString &section, const QString &key, cons
 {
     if (mReadOnly)
         return;
-    Section &s = sectionFor(section);
-    for (Entry &e : s.entries) {
-        if (e.key.compare(key, Qt::CaseInsensitive) == 0) {
-            e.value = value;
-            return;
-        }
-    }
-    s.entries.push_back({key, value});
+    setEntry(sectionFor(section), key, value);
 }
 
 void SettingsStore::writeBool(const QString &section, const QString &key, bool value)
@@ -204,11 +268,17 @@ void SettingsStore::deleteKey(const QString &section, const QString &key)
 {
     if (mReadOnly)
         return;
-    for (Section &s : mSections) {
-        if (s.name.compare(section, Qt::CaseInsensitive) != 0)
-            continue;
-        std::erase_if(s.entries, [&](const Entry &e) { return e.key.compare(key, Qt::CaseInsensitive) == 0; });
-    }
+    const auto it = mSectionIndex.constFind(folded(section));
+    if (it == mSectionIndex.constEnd())
+        return;
+    Section &s = mSections[it.value()];
+    const QString name = folded(key);
+    if (!s.index.contains(name))
+        return;
+    std::erase_if(s.entries, [&](const Entry &e) { return folded(e.key) == name; });
+    s.index.clear();
+    for (int i = 0; i < int(s.entries.size()); ++i)
+        s.index.insert(folded(s.entries[i].key), i);
 }
 
 } // namespace Spisarka

@@ -1,4 +1,5 @@
 #pragma once
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -7,8 +8,11 @@ namespace Spisarka {
 
 // The settings file settings.ini: an INI text in the Windows-1250 code page with CRLF lines, as
 // written by installations on Windows. Sections and keys are matched without regard to letter
-// case; unknown sections and keys are kept and written back. While read-only, writes are ignored
-// and the file is not written.
+// case; unknown sections and keys are kept and written back. Blanks around "=" and at the end of
+// a line are not part of the key or value, and one pair of quotes around a value is dropped, as
+// with the Windows INI reader; a value that needs them is written in quotes. A value is one line:
+// line breaks in a written value are dropped, so that no value can start a line of its own. While
+// read-only, writes are ignored and the file is not written.
 class SettingsStore
 {
 public:
@@ -48,13 +52,20 @@ public:
 
 private:
     struct Entry { QString key; QString value; };
-    struct Section { QString name; std::vector<Entry> entries; };
+    struct Section {
+        QString name;
+        std::vector<Entry> entries;
+        QHash<QString, int> index; // folded key -> position in entries
+    };
     const Entry *find(const QString &section, const QString &key) const;
+    const Section *findSection(const QString &section) const;
     Section &sectionFor(const QString &section);
+    static void setEntry(Section &section, const QString &key, const QString &value);
 
     QString mFileName;
     bool mReadOnly = false;
     std::vector<Section> mSections;
+    QHash<QString, int> mSectionIndex; // folded name -> position in mSections
 };
 
 } // namespace Spisarka

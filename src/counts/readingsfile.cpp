@@ -87,7 +87,9 @@ QList<QStringView> ReadingsFile::splitLines(QStringView text)
     return lines;
 }
 
-QString ReadingsFile::trimmed(QStringView text)
+namespace {
+
+QStringView trimmedView(QStringView text)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
@@ -95,18 +97,20 @@ QString ReadingsFile::trimmed(QStringView text)
         ++begin;
     while (end > begin && isTrimmed(text[end - 1]))
         --end;
-    return text.sliced(begin, end - begin).toString();
+    return text.sliced(begin, end - begin);
 }
+
+} // namespace
+
+QString ReadingsFile::trimmed(QStringView text) { return trimmedView(text).toString(); }
 
 bool ReadingsFile::parseLine(QStringView line, int prefixLength, QString *code, int *quantity)
 {
-    if (trimmed(line).isEmpty())
+    if (trimmedView(line).isEmpty())
         return false;
-    *code = trimmed(line.mid(CodeColumn, CodeWidth));
-    if (prefixLength > 0)
-        code->remove(0, prefixLength);
+    *code = trimmedView(line.mid(CodeColumn, CodeWidth)).mid(std::max(prefixLength, 0)).toString();
     bool ok = false;
-    const int value = trimmed(line.mid(QuantityColumn, QuantityWidth)).toInt(&ok, 10);
+    const int value = trimmedView(line.mid(QuantityColumn, QuantityWidth)).toInt(&ok, 10);
     *quantity = ok ? value : 1;
     return true;
 }

@@ -22,6 +22,15 @@ struct ConnectionSettings
 
     static bool configured(const SettingsStore &store);  // the key `serwer` exists
     static ConnectionSettings read(const SettingsStore &store);
+
+    // Stores a password scrambled under `haslo`. A scrambled form that one line of the file cannot
+    // hold exactly (it contains CR or LF) is also stored byte for byte, in hexadecimal, under
+    // `hasloHex`, which older installations do not read; `haslo` then holds what a line keeps of
+    // it. Otherwise `hasloHex` is removed.
+    static void writePassword(SettingsStore &store, const QString &plain);
+    // The plain password: from `hasloHex` while it still belongs to the `haslo` beside it (an older
+    // installation may have stored another password since), else from `haslo`.
+    static QString readPassword(const SettingsStore &store);
 };
 
 } // namespace Spisarka

@@ -153,9 +153,10 @@ void Dataset::setColumnFilter(int column, const QString &text)
 
 void Dataset::setColumnFilters(const QMap<int, QString> &filters)
 {
+    // A closed dataset (no fields) keeps the filters for the rows its next opening brings.
     QMap<int, QString> cleaned;
     for (auto it = filters.begin(); it != filters.end(); ++it)
-        if (!it.value().isEmpty() && it.key() >= 0 && it.key() < mFields.size())
+        if (!it.value().isEmpty() && it.key() >= 0 && (mFields.isEmpty() || it.key() < mFields.size()))
             cleaned.insert(it.key(), it.value());
     if (cleaned == mFilters)
         return;
@@ -187,11 +188,15 @@ void Dataset::setData(QStringList fields, std::vector<std::vector<QVariant>> row
     mFields = std::move(fields);
     mRows = std::move(rows);
     mFoldedCache.clear();
-    QMap<int, QString> kept;
-    for (auto it = mFilters.begin(); it != mFilters.end(); ++it)
-        if (it.key() < mFields.size())
-            kept.insert(it.key(), it.value());
-    mFilters = kept;
+    // Closing (no fields) keeps the filters: a reload is a close and an open, and the rows it
+    // brings must pass the filter the grid's filter row still shows.
+    if (!mFields.isEmpty()) {
+        QMap<int, QString> kept;
+        for (auto it = mFilters.begin(); it != mFilters.end(); ++it)
+            if (it.key() < mFields.size())
+                kept.insert(it.key(), it.value());
+        mFilters = kept;
+    }
     if (mSortColumn >= mFields.size())
         mSortColumn = -1;
     mCurrent = -1;

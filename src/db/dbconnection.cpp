@@ -131,9 +131,11 @@ void DbConnection::connect()
             throw DbError(connectionError(db.lastError()));
         const QString file = param(QStringLiteral("Database"));
         QFileInfo info(file);
-        if (file.isEmpty() || !info.absoluteDir().exists()) {
+        // Attaching would create a missing file, and an empty one would be given the program's
+        // tables without the ERP's: the database must be there already.
+        if (file.isEmpty() || !info.isFile() || info.size() == 0) {
             db.close();
-            throw DbError(QStringLiteral("Nie można otworzyć pliku bazy danych: ") + file);
+            throw DbError(QStringLiteral("Nie znaleziono pliku bazy danych: ") + file);
         }
         QSqlQuery q(db);
         q.prepare(QStringLiteral("ATTACH DATABASE ? AS cdn"));

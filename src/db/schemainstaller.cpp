@@ -3,6 +3,8 @@
 #include "common/dberror.h"
 #include "datamodule.h"
 
+#include <QSqlError>
+
 namespace Spisarka {
 
 namespace {
@@ -78,26 +80,7 @@ QStringList SchemaInstaller::InstallSchema()
         }
     }
 
-    if (!hasRows(dialect.tableExistsSql(QStringLiteral("KEVInwUsers")))) {
-        try {
-            q.clearSql();
-            q.addSql(dialect.createUsersTable());
-            q.execSql();
-        } catch (const DbError &e) {
-            // Shown, then the rights batch below fails on the missing table and stops the start.
-            mHandled.append(e.message());
-        }
-        QStringList rights;
-        for (const char *column : userRightColumns)
-            rights.append(dialect.addRightColumn(QLatin1String(column)));
-        runBatch(rights);
-        q.clearSql();
-        q.addSql(QStringLiteral("Insert into cdn.KEVInwUsers(user_kod,user_Nazwisko,user_pass,user_dostep,user_AIPodglad,"
-                                "user_AIDodawanie,user_AIEdycja,user_AIUsuwanie,user_APPodglad,user_APDodawanie,"
-                                "user_APEdycja,user_APUsuwanie,user_kolektor)"));
-        q.addSql(QStringLiteral("values('ADMIN','Administrator','',2,1,1,1,1,1,1,1,1,0)"));
-        q.execSql();
-    }
+    installUsersTable(hasRows);
 
     for (const TextColumnStep &step : upgradeSteps) {
         const QString table = QLatin1String(step.table);
@@ -110,6 +93,54 @@ QStringList SchemaInstaller::InstallSchema()
     }
 
     return mHandled;
+}
+
+void SchemaInstaller::installUsersTable(const std::function<bool(const QString &)> &hasRows)
+{
+    const SqlDialect &dialect = mDm.dialect();
+    const QString table = QStringLiteral("KEVInwUsers");
+    // A table left half made (by a failure of an older version between its steps) is finished:
+    // the rights columns it lacks are added, and a table without any account gets the first one,
+    // or nobody could ever log in. A table with accounts keeps them as they are, even when none
+    // is called ADMIN any more.
+    const bool exists = hasRows(dialect.tableExistsSql(table));
+    QStringList statements;
+    if (!exists)
+        statements.append(dialect.createUsersTable());
+    for (const char *column : userRightColumns) {
+        if (!exists || !hasRows(dialect.columnExistsSql(table, QLatin1String(column))))
+            statements.append(dialect.addRightColumn(QLatin1String(column)));
+    }
+    if (!exists || !hasRows(QStringLiteral("select user_id from cdn.KEVInwUsers"))) {
+        statements.append(
+            QStringLiteral("Insert into cdn.KEVInwUsers(user_kod,user_Nazwisko,user_pass,user_dostep,user_AIPodglad,"
+                           "user_AIDodawanie,user_AIEdycja,user_AIUsuwanie,user_APPodglad,user_APDodawanie,"
+                           "user_APEdycja,user_APUsuwanie,user_kolektor)\n"
+                           "values('ADMIN','Administrator','',2,1,1,1,1,1,1,1,1,0)"));
+    }
+    if (statements.isEmpty())
+        return;
+
+    // The table, its rights and the first user come in one transaction: all of them or none, so
+    // that a failure leaves the next start to try again. The failure stops the start-up.
+    mDm.ADConnection1.ensureConnected();
+    QSqlDatabase db = mDm.ADConnection1.database();
+    dialect.beginWriteTransaction(db);
+    try {
+        SqlQuery &q = *mDm.ADQtmp;
+        for (const QString &statement : statements) {
+            if (mBeforeStatement)
+                mBeforeStatement(statement);
+            q.clearSql();
+            q.addSql(statement);
+            q.execSql();
+        }
+        if (!db.commit())
+            throw DbError(db.lastError(), QStringLiteral("Nie można zatwierdzić transakcji"));
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
 }
 
 } // namespace Spisarka

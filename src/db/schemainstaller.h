@@ -1,5 +1,6 @@
 #pragma once
 #include <QStringList>
+#include <functional>
 
 namespace Spisarka {
 
@@ -20,8 +21,15 @@ public:
     // that a caller can show them before the error that stopped it.
     const QStringList &handledFailures() const { return mHandled; }
 
+    // Runs before each statement of the user table's creation; a DbError it throws fails that
+    // statement. Lets a test make the creation fail part-way.
+    void setBeforeStatement(std::function<void(const QString &)> hook) { mBeforeStatement = std::move(hook); }
+
 private:
+    void installUsersTable(const std::function<bool(const QString &)> &hasRows);
+
     Tdm &mDm;
+    std::function<void(const QString &)> mBeforeStatement;
     QStringList mHandled;
 };
 

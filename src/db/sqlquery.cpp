@@ -208,6 +208,12 @@ void SqlQuery::refresh()
     setCurrentRow(oldRow);
 }
 
+void SqlQuery::setPostCondition(const QString &condition, const QString &refusal)
+{
+    mPostCondition = condition;
+    mPostRefusal = refusal;
+}
+
 void SqlQuery::edit()
 {
     if (mEditing || currentRow() < 0)
@@ -258,13 +264,22 @@ void SqlQuery::post()
         for (int c : columns)
             sets.append(fieldNames().at(c) + QStringLiteral(" = ?"));
         const QString key = keyField();
-        if (!q.prepare(QStringLiteral("update %1 set %2 where %3 = ?").arg(mUpdateTable, sets.join(QStringLiteral(", ")), key)))
+        QString sql = QStringLiteral("update %1 set %2 where %3 = ?").arg(mUpdateTable, sets.join(QStringLiteral(", ")), key);
+        if (!mPostCondition.isEmpty())
+            sql += QStringLiteral(" and (") + mPostCondition + QLatin1Char(')');
+        if (!q.prepare(sql))
             throw DbError(errorText(q.lastError()));
         for (int c : columns)
             q.addBindValue(cell(currentRow(), c));
         q.addBindValue(mEditBackup[fieldIndex(key)]);
         if (!q.exec())
             throw DbError(errorText(q.lastError()));
+        // Another user removed the row, or changed what the condition asks for: the edit is
+        // refused rather than reported as stored.
+        if (q.numRowsAffected() == 0)
+            throw DbError(mPostRefusal.isEmpty()
+                              ? QStringLiteral("Wiersz został w międzyczasie usunięty przez innego użytkownika.")
+                              : mPostRefusal);
     }
     mEditing = false;
     mChangedColumns.clear();

@@ -47,6 +47,10 @@ public:
     // Editing the current row and posting it to updateTable (UPDATE ... WHERE key = value).
     void setUpdateTable(const QString &table) { mUpdateTable = table; }
     QString updateTable() const { return mUpdateTable; }
+    // A condition over the row of the update table that must still hold when an edited row is
+    // posted, and the text of the DbError post() throws, writing nothing, when it no longer holds.
+    // A row that no longer exists is refused the same way, condition or not.
+    void setPostCondition(const QString &condition, const QString &refusal);
     bool isEditing() const { return mEditing; }
     void edit();
     void setFieldValue(const QString &field, const QVariant &value);
@@ -68,6 +72,8 @@ private:
     QMap<QString, QVariant> mBindings;
     QString mKeyField;
     QString mUpdateTable;
+    QString mPostCondition;
+    QString mPostRefusal;
     bool mActive = false;
     bool mEditing = false;
     int mRowsAffected = -1;

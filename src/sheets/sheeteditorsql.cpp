@@ -3,6 +3,7 @@
 #include "common/dberror.h"
 #include "common/polishconventions.h"
 #include "db/datamodule.h"
+#include "sheets/sheetlist.h"
 
 #include <QSqlError>
 
@@ -63,6 +64,7 @@ void SheetEditorSql::openElements(Tdm &data, const QString &kind, int sheetId)
 {
     SqlQuery &q = *data.ADQElem;
     q.setSql(elementListSql(kind, sheetId));
+    q.setPostCondition(countedQuantityPostCondition(), SheetList::changedElsewhereText());
     q.open();
 }
 
@@ -86,7 +88,7 @@ QString SheetEditorSql::highestNumberText(Tdm &data, int year)
     return nr;
 }
 
-void SheetEditorSql::saveHeader(Tdm &data, const SheetHeaderUpdate &h)
+bool SheetEditorSql::saveHeader(Tdm &data, const SheetHeaderUpdate &h)
 {
     SqlQuery &q = *data.ADQtmp;
     q.clearSql();
@@ -98,7 +100,9 @@ void SheetEditorSql::saveHeader(Tdm &data, const SheetHeaderUpdate &h)
     q.addSql(QStringLiteral(" ,ian_RodzajInwentaryzacji = :rodzaj"));
     q.addSql(QStringLiteral(" ,ian_SposobPrzeprowadzenia = :sposob"));
     q.addSql(QStringLiteral(" ,ian_OsobaOdpowiedzialna = :osoba"));
-    q.addSql(QStringLiteral(" where ian_ianId = %1").arg(h.sheetId));
+    // Only a sheet still in the buffer: a confirmed one must not return there, nor lose the texts
+    // its confirming user saved.
+    q.addSql(QStringLiteral(" where ian_ianId = %1 and ian_Status = 1").arg(h.sheetId));
     q.bindValue(QStringLiteral(":numer"), h.number);
     q.bindValue(QStringLiteral(":numerPelny"), h.fullNumber);
     q.bindValue(QStringLiteral(":dataWyst"), h.issueDate);
@@ -106,6 +110,7 @@ void SheetEditorSql::saveHeader(Tdm &data, const SheetHeaderUpdate &h)
     q.bindValue(QStringLiteral(":sposob"), h.sposobPrzeprowadzenia);
     q.bindValue(QStringLiteral(":osoba"), h.osobaOdpowiedzialna);
     q.execSql();
+    return q.rowsAffected() == 1;
 }
 
 // Card states are not filtered: a sold or liquidated card may still stand in the room.
@@ -141,15 +146,32 @@ QString SheetEditorSql::pickerCaption(const QString &kind)
     return QStringLiteral("Lista wyposażenia");
 }
 
-int SheetEditorSql::addElement(Tdm &data, int sheetId, int itemId, int bookQuantity)
+bool SheetEditorSql::inBufferTransaction(Tdm &data, int sheetId, const std::function<void()> &fn)
 {
     data.ADConnection1.ensureConnected();
     QSqlDatabase db = data.ADConnection1.database();
+    data.dialect().beginWriteTransaction(db);
+    try {
+        if (!SheetList::lockInBuffer(data, sheetId)) {
+            db.rollback();
+            return false;
+        }
+        fn();
+        if (!db.commit())
+            throw DbError(db.lastError(), QString());
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+    return true;
+}
+
+std::optional<int> SheetEditorSql::addElement(Tdm &data, int sheetId, int itemId, int bookQuantity)
+{
     // The write lock comes before the highest Lp is read, so that two users adding to one sheet at
     // the same moment cannot draw the same Lp.
-    data.dialect().beginWriteTransaction(db);
     int lp = 0;
-    try {
+    const bool added = inBufferTransaction(data, sheetId, [&] {
         SqlQuery &q = *data.ADQtmp;
         q.setSql(QStringLiteral("select coalesce(max(aie_Lp), 0) + 1 as lp from cdn.KEVInwArkuszeElem%1"
                                 " where aie_ainId = %2")
@@ -157,30 +179,39 @@ int SheetEditorSql::addElement(Tdm &data, int sheetId, int itemId, int bookQuant
                      .arg(sheetId));
         q.open();
         lp = q.asInteger(QStringLiteral("lp"));
-        // The difference is written as a number of its own: "-" before a negative quantity would
-        // start a comment.
+        // The counted quantity is the sum the count trigger would have written had the element
+        // been there when the count sheets were filled. The difference is computed in the
+        // statement: "-" spliced before a negative quantity would start a comment.
+        const QString counted = QStringLiteral(
+                                    "coalesce((select sum(aipe_Ilosc) from cdn.KEVInwArkuszePomElem"
+                                    " inner join cdn.KEVInwArkuszePom on aip_aipid = aipe_aipId"
+                                    " where aip_ianId = %1 and aipe_itemId = %2), 0)")
+                                    .arg(sheetId)
+                                    .arg(itemId);
         q.setSql(QStringLiteral("insert into cdn.KEVInwArkuszeElem(aie_ainId, aie_Lp, aie_itemId, aie_IloscWgSpisu,"
-                                " aie_IloscBiezaca, aie_Roznica) values (%1, %2, %3, 0, %4, %5)")
+                                " aie_IloscBiezaca, aie_Roznica) select %1, %2, %3, %4, %5, %4 - %5")
                      .arg(sheetId)
                      .arg(lp)
                      .arg(itemId)
-                     .arg(bookQuantity)
-                     .arg(-bookQuantity));
+                     .arg(counted)
+                     .arg(bookQuantity));
         q.execSql();
-        if (!db.commit())
-            throw DbError(db.lastError(), QString());
-    } catch (...) {
-        db.rollback();
-        throw;
-    }
+    });
+    if (!added)
+        return std::nullopt;
     return lp;
 }
 
-void SheetEditorSql::removeElement(Tdm &data, int elementId)
+bool SheetEditorSql::removeElement(Tdm &data, int sheetId, int elementId)
 {
-    SqlQuery &q = *data.ADQtmp;
-    q.setSql(QStringLiteral(" delete from cdn.KEVInwArkuszeElem where aie_aieId = %1").arg(elementId));
-    q.execSql();
+    // An element another user has removed meanwhile is simply gone: nothing to tell.
+    return inBufferTransaction(data, sheetId, [&] {
+        SqlQuery &q = *data.ADQtmp;
+        q.setSql(QStringLiteral(" delete from cdn.KEVInwArkuszeElem where aie_aieId = %1 and aie_ainId = %2")
+                     .arg(elementId)
+                     .arg(sheetId));
+        q.execSql();
+    });
 }
 
 // Correlated subqueries instead of UPDATE ... FROM, which only one of the engines knows.
@@ -198,11 +229,18 @@ QString SheetEditorSql::recalculationSql(const QString &kind, int sheetId)
         .arg(sheetId);
 }
 
-void SheetEditorSql::recalculate(Tdm &data, const QString &kind, int sheetId)
+bool SheetEditorSql::recalculate(Tdm &data, const QString &kind, int sheetId)
 {
-    SqlQuery &q = *data.ADQtmp;
-    q.setSql(recalculationSql(kind, sheetId));
-    q.execSql();
+    return inBufferTransaction(data, sheetId, [&] {
+        SqlQuery &q = *data.ADQtmp;
+        q.setSql(recalculationSql(kind, sheetId));
+        q.execSql();
+    });
+}
+
+QString SheetEditorSql::countedQuantityPostCondition()
+{
+    return QStringLiteral("exists (select 1 from cdn.KEVInwArkusze where ian_ianId = aie_ainId and ian_Status <> 1)");
 }
 
 } // namespace Spisarka

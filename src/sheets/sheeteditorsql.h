@@ -2,6 +2,8 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <optional>
 
 namespace Spisarka {
 
@@ -51,7 +53,9 @@ public:
     // The highest sheet number of the year as text, empty when the year has none.
     static QString highestNumberText(Tdm &data, int year);
 
-    static void saveHeader(Tdm &data, const SheetHeaderUpdate &header);
+    // Writes the header of a sheet opened in the buffer, only while it is still there. Returns
+    // false, with nothing written, when another user has confirmed or deleted it meanwhile.
+    static bool saveHeader(Tdm &data, const SheetHeaderUpdate &header);
 
     // The assets of the kind that are not yet on the sheet, whatever their card state, loaded into
     // ADQItems with the columns ID, NrInwent, Nazwa, jm and Ilosc (book quantity, whole number).
@@ -59,17 +63,31 @@ public:
     static void openPicker(Tdm &data, const QString &kind, int sheetId);
     static QString pickerCaption(const QString &kind);
 
-    // Appends an asset to the sheet with the next Lp (highest + 1, 1 for an empty sheet), counted
-    // quantity 0, the given book quantity and the difference counted - book. The Lp is drawn and
-    // used under one write lock. Returns the Lp.
-    static int addElement(Tdm &data, int sheetId, int itemId, int bookQuantity);
-    static void removeElement(Tdm &data, int elementId);
+    // Element changes are made only while the sheet is still in the buffer: each checks that
+    // under the write lock it writes with, and writes nothing (returns false / no value) when
+    // another user has confirmed or deleted the sheet meanwhile.
+
+    // Appends an asset to the sheet with the next Lp (highest + 1, 1 for an empty sheet), the
+    // book quantity given, the counted quantity its count sheets already hold (the sum the count
+    // trigger keeps, 0 when none) and the difference counted - book. The Lp is drawn and used
+    // under one write lock. Returns the Lp.
+    static std::optional<int> addElement(Tdm &data, int sheetId, int itemId, int bookQuantity);
+    static bool removeElement(Tdm &data, int sheetId, int elementId);
 
     // Book quantities from the ERP register as it is now: 1 for an existing cdn.Trwale card,
     // wyp_Ilosc rounded for an equipment card, 0 for a card that no longer exists; the difference
     // becomes counted - book.
     static QString recalculationSql(const QString &kind, int sheetId);
-    static void recalculate(Tdm &data, const QString &kind, int sheetId);
+    static bool recalculate(Tdm &data, const QString &kind, int sheetId);
+
+    // The condition an element row of ADQElem must meet when its typed counted quantity is
+    // posted: its sheet still exists and is confirmed (the only state in which it is typed).
+    static QString countedQuantityPostCondition();
+
+private:
+    // Runs fn in one write transaction after locking the sheet's header; false, with nothing
+    // written, when the sheet is no longer in the buffer.
+    static bool inBufferTransaction(Tdm &data, int sheetId, const std::function<void()> &fn);
 };
 
 } // namespace Spisarka

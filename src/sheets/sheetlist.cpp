@@ -1,6 +1,9 @@
 #include "sheetlist.h"
 
+#include "common/dberror.h"
 #include "db/datamodule.h"
+
+#include <QSqlError>
 
 namespace Spisarka {
 
@@ -32,27 +35,72 @@ void SheetList::load(Tdm &data, int kind)
     q.open();
 }
 
-void SheetList::deleteSheet(Tdm &data, int sheetId)
+bool SheetList::lockInBuffer(Tdm &data, int sheetId)
 {
-    // Count-sheet elements go before their count sheets: the counting trigger finds the sheet
-    // through the count sheet.
-    const QString id = QString::number(sheetId);
     SqlQuery &q = *data.ADQtmp;
-    q.clearSql();
-    q.addSql(QStringLiteral("delete from cdn.KEVInwArkuszeElem where aie_ainId=") + id + QLatin1Char(';'));
-    q.addSql(QStringLiteral("delete from cdn.KEVInwArkuszePomElem where aipe_aipId in (select aip_aipid from"
-                            " cdn.KEVInwArkuszePom where aip_ianId = ")
-             + id + QStringLiteral(");"));
-    q.addSql(QStringLiteral("delete from cdn.KEVInwArkuszePom where aip_ianId=") + id + QLatin1Char(';'));
-    q.addSql(QStringLiteral("delete from cdn.KEVInwArkusze where ian_ianId=") + id);
-    q.execBatch();
+    q.setSql(QStringLiteral("select ian_Status from cdn.KEVInwArkusze%1 where ian_ianId = %2")
+                 .arg(data.dialect().lockingReadHint())
+                 .arg(sheetId));
+    q.open();
+    const bool inBuffer = !q.isEmpty() && q.asInteger(QStringLiteral("ian_Status")) == 1;
+    q.close();
+    return inBuffer;
+}
+
+QString SheetList::changedElsewhereText()
+{
+    return QStringLiteral("Arkusz został w międzyczasie zatwierdzony lub usunięty przez innego użytkownika.");
+}
+
+bool SheetList::deleteSheet(Tdm &data, int sheetId)
+{
+    data.ADConnection1.ensureConnected();
+    QSqlDatabase db = data.ADConnection1.database();
+    data.dialect().beginWriteTransaction(db);
+    try {
+        if (!lockInBuffer(data, sheetId)) {
+            db.rollback();
+            return false;
+        }
+        // Count-sheet elements go before their count sheets: the counting trigger finds the sheet
+        // through the count sheet.
+        const QString id = QString::number(sheetId);
+        SqlQuery &q = *data.ADQtmp;
+        const QStringList statements{
+            QStringLiteral("delete from cdn.KEVInwArkuszeElem where aie_ainId=") + id,
+            QStringLiteral("delete from cdn.KEVInwArkuszePomElem where aipe_aipId in (select aip_aipid from"
+                           " cdn.KEVInwArkuszePom where aip_ianId = ")
+                + id + QLatin1Char(')'),
+            QStringLiteral("delete from cdn.KEVInwArkuszePom where aip_ianId=") + id,
+        };
+        for (const QString &statement : statements) {
+            q.setSql(statement);
+            q.execSql();
+        }
+        // The status is part of the header's own delete as well: without the row lock of the
+        // check above (an engine without row hints) the header still goes only from the buffer.
+        q.setSql(QStringLiteral("delete from cdn.KEVInwArkusze where ian_ianId=") + id
+                 + QStringLiteral(" and ian_Status = 1"));
+        q.execSql();
+        if (q.rowsAffected() != 1) {
+            db.rollback();
+            return false;
+        }
+        if (!db.commit())
+            throw DbError(db.lastError(), QString());
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+    return true;
 }
 
 void SheetList::deleteHeader(Tdm &data, int sheetId)
 {
     SqlQuery &q = *data.ADQtmp;
     q.clearSql();
-    q.addSql(QStringLiteral("delete from cdn.KEVInwArkusze where ian_ianId=") + QString::number(sheetId));
+    q.addSql(QStringLiteral("delete from cdn.KEVInwArkusze where ian_ianId=") + QString::number(sheetId)
+             + QStringLiteral(" and ian_Status = 1"));
     q.execSql();
 }
 

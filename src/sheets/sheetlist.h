@@ -15,10 +15,19 @@ public:
     // Loads ADQArkusze for the kind filter. Throws DbError.
     static void load(Tdm &data, int kind);
     // Deletes a sheet with its elements, count-sheet elements and count sheets, in that order and
-    // in one transaction. Throws DbError.
-    static void deleteSheet(Tdm &data, int sheetId);
-    // Deletes the header of a sheet that was never saved; its elements go with it by cascade.
+    // in one transaction, but only while the sheet is still in the buffer: the list may show a
+    // status another user has changed since. Returns false, with nothing deleted, when the sheet
+    // is no longer in the buffer or no longer exists. Throws DbError.
+    static bool deleteSheet(Tdm &data, int sheetId);
+    // Deletes the header of a sheet that was never saved (still in the buffer); its elements go
+    // with it by cascade.
     static void deleteHeader(Tdm &data, int sheetId);
+    // Whether the sheet still exists and is in the buffer. Inside a write transaction the row
+    // stays locked until its end, so that nobody confirms or deletes the sheet meanwhile.
+    static bool lockInBuffer(Tdm &data, int sheetId);
+
+    // What the user is told when a sheet changed under a write that relied on its state.
+    static QString changedElsewhereText();
 };
 
 } // namespace Spisarka

@@ -28,6 +28,8 @@ public:
 
     // The main administrator, created with the table; it cannot be deleted.
     static constexpr int MainAdministratorId = 1;
+    // The access level "Administrator" (index in accessLevels()): may open user administration.
+    static constexpr int AdministratorLevel = 2;
     static constexpr int CodeLength = 10;
     static constexpr int NameLength = 50;
     static constexpr int PasswordLength = 50;

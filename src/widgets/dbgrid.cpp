@@ -59,6 +59,11 @@ void DbGrid::init()
         mModel->sort(mHeader->sortIndicatorSection(), mHeader->sortIndicatorOrder());
     });
 
+    // A shared dataset may still carry the filter of an earlier grid over it; this grid's filter
+    // row starts empty, and the rows shown must match it.
+    if (Dataset *ds = dataset(); ds && !ds->columnFilters().isEmpty())
+        ds->clearFilter();
+
     connect(mModel, &QAbstractItemModel::modelReset, this, &DbGrid::onModelReset);
     connect(mModel, &DatasetModel::errorOccurred, this, [this](const QString &text) { messages().error(text, this); });
     if (Dataset *ds = dataset())

@@ -1,4 +1,5 @@
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSqlDatabase>
@@ -15,6 +16,21 @@ class TestCommandLine : public QObject
 
     // The program is built next to the folder of the tests.
     static QString program() { return QCoreApplication::applicationDirPath() + QStringLiteral("/../spisarka"); }
+
+    // Runs the program without a display; returns its exit code, standard error in *errors.
+    static int run(const QStringList &arguments, QByteArray *errors)
+    {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            env.remove(QLatin1String(name));
+        process.setProcessEnvironment(env);
+        process.start(program(), arguments);
+        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+            return -1;
+        *errors = process.readAllStandardError();
+        return process.exitCode();
+    }
 
 private Q_SLOTS:
     // Help, the version and a mistyped option are answered without a display, and only a valid
@@ -70,21 +86,15 @@ private Q_SLOTS:
 
     void demoDatabaseWithoutDisplay()
     {
-        const QString program = TestCommandLine::program();
-        if (!QFileInfo(program).isExecutable())
+        if (!QFileInfo(program()).isExecutable())
             QSKIP("the program is not built");
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("rejestr.sqlite"));
 
-        QProcess run;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
-            env.remove(QLatin1String(name));
-        run.setProcessEnvironment(env);
-        run.start(program, {QStringLiteral("--create-demo-db"), file, QStringLiteral("--assets"), QStringLiteral("20")});
-        QVERIFY(run.waitForFinished(60000));
-        QCOMPARE(run.exitStatus(), QProcess::NormalExit);
-        QVERIFY2(run.exitCode() == 0, run.readAllStandardError().constData());
+        QByteArray errors;
+        const int code = run({QStringLiteral("--create-demo-db"), file, QStringLiteral("--assets"), QStringLiteral("20")},
+                             &errors);
+        QVERIFY2(code == 0, errors.constData());
 
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
         db.setDatabaseName(file);
@@ -96,6 +106,35 @@ private Q_SLOTS:
             QVERIFY(q.value(0).toInt() > 0);
         }
         db.close();
+    }
+
+    // An existing file may hold somebody's sheets and users: it is replaced only with --force.
+    void existingFileIsKeptWithoutForce()
+    {
+        if (!QFileInfo(program()).isExecutable())
+            QSKIP("the program is not built");
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("firma.sqlite"));
+        const QByteArray content = "SQLite format 3 - cudze dane";
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        const QStringList arguments{QStringLiteral("--create-demo-db"), file, QStringLiteral("--assets"),
+                                    QStringLiteral("20")};
+        QByteArray errors;
+        QVERIFY(run(arguments, &errors) > 0);
+        QVERIFY(errors.contains("firma.sqlite"));
+        QVERIFY(errors.contains("--force"));
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), content);
+        }
+
+        QVERIFY2(run(arguments + QStringList{QStringLiteral("--force")}, &errors) == 0, errors.constData());
+        QVERIFY(QFileInfo(file).size() > content.size());
     }
 };
 

@@ -2,6 +2,7 @@
 #include "app/ui/mainwindow.h"
 #include "common/appoptions.h"
 #include "db/funkcje.h"
+#include "support/logincases.h"
 #include "support/testdatabase.h"
 #include "widgets/messageservice.h"
 
@@ -103,6 +104,9 @@ private Q_SLOTS:
         QCOMPARE(child<QComboBox>("AdvOfficeComboBox1")->currentIndex(), 0);
         QVERIFY(messages().shown().isEmpty());
     }
+
+    void blankEndedPasswords_data() { Test::LoginCases::blankEndedPasswords_data(); }
+    void blankEndedPasswords() { Test::LoginCases::blankEndedPasswords(*mDb); }
 
     void refused_data()
     {

@@ -12,6 +12,8 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFrame>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -179,6 +181,17 @@ private Q_SLOTS:
         Tdm data;
         const QString file = missingFolder ? dir.filePath(QStringLiteral("brak/baza.sqlite"))
                                            : dir.filePath(QStringLiteral("pusta.sqlite"));
+        if (!missingFolder) {
+            // A database of another program: it is there, but holds no ERP.
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("inna"));
+                db.setDatabaseName(file);
+                QVERIFY(db.open());
+                QSqlQuery(db).exec(QStringLiteral("create table Inne (x INTEGER)"));
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("inna"));
+        }
         writeSettings(dir.path(), file);
         TTMSForm2 w;
         QVERIFY(errorShown(messages().takeShown()));

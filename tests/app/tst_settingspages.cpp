@@ -387,6 +387,37 @@ private Q_SLOTS:
         QVERIFY(!next.general->chbKolektor->isChecked());
     }
 
+    void fieldsHoldOneLine_data()
+    {
+        QTest::addColumn<QString>("field");
+        for (const char *name : {"cxTextEdit1", "cxTextEdit2", "edtSciezkaKolektorWindows", "edtST", "edtWNP", "edtWYP",
+                                 "AdvEdit1", "AdvEdit2", "AdvEdit3", "AdvEdit4", "AdvEdit5"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+
+    // A folder pasted with a line break (and a section after it) stays one line: typed into the
+    // field, then through the settings file into the next run.
+    void fieldsHoldOneLine()
+    {
+        QFETCH(QString, field);
+        writeFile();
+        {
+            SettingsStore store(settingsFile());
+            SettingsWindow w(&store);
+            auto *edit = w.control<QLineEdit>(field);
+            QVERIFY(edit);
+            edit->clear();
+            edit->insert(QStringLiteral("C:\\odczyty\r\n[sql]\r\nserwer=OBCY"));
+            QCOMPARE(edit->text(), QStringLiteral("C:\\odczyty[sql]serwer=OBCY"));
+            w.general->AdvGlowButton16Click();
+            FormStorage::save(&w.window, store);
+        }
+        SettingsStore reread(settingsFile());
+        QCOMPARE(reread.readString(QStringLiteral("sql"), QStringLiteral("serwer")), QStringLiteral("SRV\\OPTIMA"));
+        QCOMPARE(reread.readString(QStringLiteral("TMSForm2"), field + QStringLiteral("_Text")),
+                 QStringLiteral("C:\\odczyty[sql]serwer=OBCY"));
+    }
+
     void collectorTypeRule_data()
     {
         QTest::addColumn<int>("option");

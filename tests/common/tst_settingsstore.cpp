@@ -43,6 +43,10 @@ private Q_SLOTS:
     void readsWindows1250WithCrlf();
     void writesWindows1250WithCrlf();
     void unknownEntriesSurviveWrite();
+    void blanksAroundTheValueAreDropped_data();
+    void blanksAroundTheValueAreDropped();
+    void lineBreaksNeverStartALine();
+    void ninetyThousandKeys();
 
     void readOnlyIgnoresWritesAndKeepsFile();
     void unwritableFileFailsSilently();
@@ -203,6 +207,79 @@ void TestSettingsStore::unknownEntriesSurviveWrite()
     QCOMPARE(store.readString(u"sql"_s, u"stary"_s), u"1"_s);
     QCOMPARE(store.readString(Form, u"NormPos"_s), u"10,20,30,40"_s);
     QCOMPARE(store.readString(u"Nowa"_s, u"k"_s), u"v"_s);
+}
+
+void TestSettingsStore::blanksAroundTheValueAreDropped_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("blanks around =") << QByteArray("serwer = SRV01") << u"SRV01"_s;
+    QTest::newRow("tabs and trailing blanks") << QByteArray("\tserwer\t=\tSRV01  \t") << u"SRV01"_s;
+    QTest::newRow("blanks inside stay") << QByteArray("serwer =  SRV 01 ") << u"SRV 01"_s;
+    QTest::newRow("no blanks") << QByteArray("serwer=SRV01") << u"SRV01"_s;
+    // Windows-1250 A0 is the no-break space: a character of the value, not a blank.
+    QTest::newRow("no-break space kept") << QByteArray("serwer= SRV\xA0") << u"SRV\u00A0"_s;
+    QTest::newRow("only blanks") << QByteArray("serwer =   ") << QString();
+    QTest::newRow("quotes keep blanks") << QByteArray("serwer = \"  SRV 01 \" ") << u"  SRV 01 "_s;
+    QTest::newRow("single quotes") << QByteArray("serwer='SRV01'") << u"SRV01"_s;
+    QTest::newRow("one quote stays") << QByteArray("serwer=\"SRV01") << u"\"SRV01"_s;
+}
+
+// A hand-edited file, read as the Windows INI reader reads it.
+void TestSettingsStore::blanksAroundTheValueAreDropped()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QString, value);
+    QVERIFY(writeAll(path(), "[sql]\r\n" + line + "\r\n [ TMSForm2 ] \r\nedtST_Text = ST/\r\n"));
+    SettingsStore store(path());
+    QVERIFY(store.valueExists(u"sql"_s, u"serwer"_s));
+    QCOMPARE(store.readString(u"sql"_s, u"serwer"_s), value);
+    QCOMPARE(store.readString(Form, u"edtST_Text"_s), u"ST/"_s);
+}
+
+// A pasted folder with a line break must not split its line: the rest of it would become a line,
+// and a section, of its own.
+void TestSettingsStore::lineBreaksNeverStartALine()
+{
+    {
+        SettingsStore store(path());
+        store.writeString(u"sql"_s, u"serwer"_s, u"SRV01"_s);
+        store.writeString(Form, u"cxTextEdit1_Text"_s, u"C:\\odczyty\r\n[sql]\r\nserwer=OBCY\n"_s);
+        store.writeString(Form, u"edtST_Text"_s, u"ST\r/"_s);
+        QVERIFY(store.updateFile());
+    }
+    const QByteArray bytes = readAll(path());
+    QCOMPARE(bytes.count("\r\n"), 6);
+    QCOMPARE(bytes.count('\n'), 6);
+    QCOMPARE(bytes.count('\r'), 6);
+    SettingsStore store(path());
+    QCOMPARE(store.readString(u"sql"_s, u"serwer"_s), u"SRV01"_s);
+    QCOMPARE(store.readString(Form, u"cxTextEdit1_Text"_s), u"C:\\odczyty[sql]serwer=OBCY"_s);
+    QCOMPARE(store.readString(Form, u"edtST_Text"_s), u"ST/"_s);
+}
+
+// A file of 2 MB with 90,000 keys loads whole (its speed is a figure of spisarka-bench).
+void TestSettingsStore::ninetyThousandKeys()
+{
+    QByteArray file = "[sql]\r\nserwer=SRV01\r\n[TMSForm2]\r\n";
+    for (int i = 0; i < 90000; ++i)
+        file += "klucz_" + QByteArray::number(i) + "=wartosc_" + QByteArray::number(i) + "_abcdef\r\n";
+    // A key met again takes the later value and keeps its place.
+    file += "KLUCZ_5=nowa\r\n";
+    QVERIFY(file.size() > 2000000);
+    QVERIFY(writeAll(path(), file));
+    SettingsStore store(path());
+    QCOMPARE(store.readString(u"sql"_s, u"serwer"_s), u"SRV01"_s);
+    QCOMPARE(store.readString(Form, u"klucz_0"_s), u"wartosc_0_abcdef"_s);
+    QCOMPARE(store.readString(Form, u"klucz_89999"_s), u"wartosc_89999_abcdef"_s);
+    QCOMPARE(store.readString(Form, u"klucz_5"_s), u"nowa"_s);
+    store.writeString(Form, u"klucz_7"_s, u"x"_s);
+    store.deleteKey(Form, u"klucz_6"_s);
+    QVERIFY(!store.valueExists(Form, u"klucz_6"_s));
+    QCOMPARE(store.readString(Form, u"klucz_7"_s), u"x"_s);
+    QCOMPARE(store.readString(Form, u"klucz_8"_s), u"wartosc_8_abcdef"_s);
+    const QByteArray written = store.toBytes();
+    QVERIFY(written.contains("\r\nklucz_5=nowa\r\nklucz_7=x\r\nklucz_8="));
 }
 
 void TestSettingsStore::readOnlyIgnoresWritesAndKeepsFile()

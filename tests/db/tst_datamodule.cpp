@@ -6,6 +6,8 @@
 #include "widgets/messageservice.h"
 
 #include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
@@ -38,6 +40,10 @@ private Q_SLOTS:
     void cancelRestoresRow();
     void isoDateColumnsComeBackAsDates();
     void switchingEnginesUsesTheOtherDriver();
+    void missingOrEmptyFileIsNotCreated_data();
+    void missingOrEmptyFileIsNotCreated();
+    void reloadKeepsTheFilter();
+    void postedRowThatVanishedIsRefused();
 
     void datasetFilter_data();
     void datasetFilter();
@@ -191,6 +197,95 @@ void TestDataModule::switchingEnginesUsesTheOtherDriver()
 
     QVERIFY_THROWS_EXCEPTION(DbError, other.connectWith({u"Database=/nie/ma/takiego/folderu/x.sqlite"_s,
                                                          u"DriverID=SQLite"_s}));
+}
+
+void TestDataModule::missingOrEmptyFileIsNotCreated_data()
+{
+    QTest::addColumn<bool>("emptyFile");
+    QTest::newRow("no such file") << false;
+    QTest::newRow("empty file") << true;
+}
+
+// A database file named in the settings must be there: connecting neither creates it nor fills
+// an empty one with the program's tables.
+void TestDataModule::missingOrEmptyFileIsNotCreated()
+{
+    QFETCH(bool, emptyFile);
+    const QString file = mDb->dir() + u"/brak.sqlite"_s;
+    if (emptyFile) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    DbConnection connection;
+    connection.params() = {u"Database="_s + file, u"DriverID=SQLite"_s};
+    try {
+        connection.connect();
+        QFAIL("connected");
+    } catch (const DbError &e) {
+        QCOMPARE(e.message(), u"Nie znaleziono pliku bazy danych: "_s + file);
+    }
+    QVERIFY(!connection.isConnected());
+    QCOMPARE(QFileInfo::exists(file), emptyFile);
+    if (emptyFile)
+        QCOMPARE(QFileInfo(file).size(), 0);
+    QFile::remove(file);
+}
+
+// A reload (a close and an open) keeps the filter of the rows: the grid's filter row still
+// shows it, and the list must match.
+void TestDataModule::reloadKeepsTheFilter()
+{
+    SqlQuery &q = *dm().ADQtemp2;
+    q.setSql(u"select id, nazwa from cdn.TstOsoby order by id"_s);
+    q.open();
+    const int all = q.recordCount();
+    q.setColumnFilter(1, u"a"_s);
+    const int filtered = q.recordCount();
+    QVERIFY(filtered < all);
+    q.refresh();
+    QCOMPARE(q.recordCount(), filtered);
+    q.close();
+    q.open();
+    QCOMPARE(q.recordCount(), filtered);
+    QCOMPARE(q.columnFilters().value(1), u"a"_s);
+    q.clearFilter();
+    QCOMPARE(q.recordCount(), all);
+    q.close();
+}
+
+// Another user deleted the row meanwhile: the edit is refused, not reported as stored.
+void TestDataModule::postedRowThatVanishedIsRefused()
+{
+    mDb->exec(u"insert into cdn.TstOsoby (id, nazwa) values (900, 'Znikający')"_s);
+    SqlQuery &q = *dm().ADQtemp2;
+    q.setSql(u"select id, nazwa from cdn.TstOsoby where id = 900"_s);
+    q.open();
+    q.setUpdateTable(People);
+    mDb->exec(u"delete from cdn.TstOsoby where id = 900"_s);
+    q.setFieldValue(u"nazwa"_s, u"Nowy"_s);
+    QVERIFY_THROWS_EXCEPTION(DbError, q.post());
+    q.cancel();
+    // A condition that still holds lets the edit through; one that no longer holds refuses it.
+    mDb->exec(u"insert into cdn.TstOsoby (id, nazwa) values (900, 'Znikający')"_s);
+    q.refresh();
+    q.setPostCondition(u"nazwa like 'Z%'"_s, u"Zmieniony przez innego użytkownika."_s);
+    q.setFieldValue(u"nazwa"_s, u"Zofia"_s);
+    q.post();
+    QCOMPARE(mDb->scalar(u"select nazwa from cdn.TstOsoby where id = 900"_s).toString(), u"Zofia"_s);
+    mDb->exec(u"update cdn.TstOsoby set nazwa = 'Inna' where id = 900"_s);
+    q.setFieldValue(u"nazwa"_s, u"Zenon"_s);
+    try {
+        q.post();
+        QFAIL("posted");
+    } catch (const DbError &e) {
+        QCOMPARE(e.message(), u"Zmieniony przez innego użytkownika."_s);
+    }
+    q.cancel();
+    QCOMPARE(mDb->scalar(u"select nazwa from cdn.TstOsoby where id = 900"_s).toString(), u"Inna"_s);
+    q.setPostCondition(QString(), QString());
+    q.setUpdateTable(QString());
+    q.close();
+    mDb->exec(u"delete from cdn.TstOsoby where id = 900"_s);
 }
 
 void TestDataModule::datasetFilter_data()

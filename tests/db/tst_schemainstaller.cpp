@@ -3,6 +3,7 @@
 #include "support/counttriggercases.h"
 #include "support/testdatabase.h"
 #include "support/upgradecases.h"
+#include "support/userstablecases.h"
 
 #include <QtTest>
 
@@ -135,10 +136,29 @@ private Q_SLOTS:
 
         SchemaInstaller installer(db.dm());
         QVERIFY_THROWS_EXCEPTION(DbError, installer.InstallSchema());
-        QCOMPARE(installer.handledFailures().size(), 1);
-        QVERIFY(!installer.handledFailures().first().isEmpty());
+        QCOMPARE(installer.handledFailures(), QStringList());
         // The sheet tables and the trigger were created before the user table was reached.
         QCOMPARE(db.scalar(QStringLiteral("select count(*) from cdn.sqlite_master where type = 'trigger'")).toInt(), 3);
+    }
+
+    void usersTableFailurePartWay_data() { Test::UsersTableCases::failurePartWay_data(); }
+
+    void usersTableFailurePartWay()
+    {
+        Test::TestDatabase db(20, false);
+        QVERIFY2(db.isValid(), qPrintable(db.errorString()));
+        Test::UsersTableCases::failurePartWay(db, [&db] {
+            return db.scalar(QStringLiteral("select count(*) from cdn.sqlite_master where name = 'KEVInwUsers'")).toInt() > 0;
+        });
+    }
+
+    void halfMadeUsersTable_data() { Test::UsersTableCases::halfMadeTable_data(); }
+
+    void halfMadeUsersTable()
+    {
+        Test::TestDatabase db(20, false);
+        QVERIFY2(db.isValid(), qPrintable(db.errorString()));
+        Test::UsersTableCases::halfMadeTable(db);
     }
 
     void partialTablesStopTheStart()

@@ -4,6 +4,7 @@
 #include "support/counttriggercases.h"
 #include "support/mssqldatabase.h"
 #include "support/upgradecases.h"
+#include "support/userstablecases.h"
 
 #include <QtTest>
 
@@ -57,6 +58,14 @@ private:
     }
 
     void installFresh() { QCOMPARE(mDb.installProgramTables(), QStringList()); }
+
+    // The T-SQL test server refuses ALTER TABLE ... ADD of a tinyint column with a default
+    // ("tuple already updated by self"), which SQL Server runs; the rights columns are added so.
+    void expectFailOnBabelfishRightsColumns()
+    {
+        if (mDb.scalar(QStringLiteral("select case when @@VERSION like '%Babelfish%' then 1 else 0 end")).toInt() == 1)
+            QEXPECT_FAIL("", "Babelfish: ALTER TABLE ADD tinyint DEFAULT fails (tuple already updated by self)", Abort);
+    }
 
 private Q_SLOTS:
     void initTestCase() { SPISARKA_MSSQL_OPEN(mDb, {}); }
@@ -187,11 +196,40 @@ private Q_SLOTS:
 
         SchemaInstaller installer(mDb.dm());
         QVERIFY_THROWS_EXCEPTION(DbError, installer.InstallSchema());
-        QCOMPARE(installer.handledFailures().size(), 1);
-        QVERIFY(!installer.handledFailures().first().isEmpty());
+        QCOMPARE(installer.handledFailures(), QStringList());
         // The sheet tables and the trigger were created before the user table was reached.
         QVERIFY(mDb.hasTable(QStringLiteral("KEVInwArkuszePomElem")));
         QCOMPARE(triggers(), 1);
+    }
+
+    void usersTableFailurePartWay_data() { Test::UsersTableCases::failurePartWay_data(); }
+
+    void usersTableFailurePartWay()
+    {
+        mDb.dropProgramTables();
+        // The failure must come from the injected fault, not from the server.
+        if (QByteArray(QTest::currentDataTag()) != "first rights column")
+            expectFailOnBabelfishRightsColumns();
+        try {
+            Test::UsersTableCases::failurePartWay(
+                mDb, [this] { return mDb.hasTable(QStringLiteral("KEVInwUsers")); },
+                [this] { expectFailOnBabelfishRightsColumns(); });
+        } catch (const DbError &e) {
+            QVERIFY2(false, qPrintable(e.message()));
+        }
+    }
+
+    void halfMadeUsersTable_data() { Test::UsersTableCases::halfMadeTable_data(); }
+
+    void halfMadeUsersTable()
+    {
+        mDb.dropProgramTables();
+        expectFailOnBabelfishRightsColumns();
+        try {
+            Test::UsersTableCases::halfMadeTable(mDb);
+        } catch (const DbError &e) {
+            QVERIFY2(false, qPrintable(e.message()));
+        }
     }
 
     // The table batch runs in one transaction: a failure part-way leaves none of its tables,

@@ -3,6 +3,7 @@
 #include "sheets/sheeteditorsql.h"
 #include "sheets/sheetlist.h"
 #include "support/mssqldatabase.h"
+#include "support/otheruser.h"
 #include "widgets/messageservice.h"
 
 #include <QTest>
@@ -44,6 +45,10 @@ private Q_SLOTS:
     void recalculation_data();
     void recalculation();
     void registerListAndDeletion();
+    void writesRecheckTheSheet_data();
+    void writesRecheckTheSheet();
+    void typedCountRechecksTheSheet();
+    void addedElementTakesCountedQuantity();
 
 private:
     void exec(const QString &sql) { mDb.exec(sql); }
@@ -125,18 +130,18 @@ void TestMssqlSheetsEditor::addElementTakesNextLp()
 {
     const int sheet = createSheet(2);
     Tdm &data = mDb.dm();
-    QCOMPARE(SheetEditorSql::addElement(data, sheet, EquipHalf, 3), 1);
-    QCOMPARE(SheetEditorSql::addElement(data, sheet, EquipLow, 1), 2);
+    QCOMPARE(SheetEditorSql::addElement(data, sheet, EquipHalf, 3).value_or(0), 1);
+    QCOMPARE(SheetEditorSql::addElement(data, sheet, EquipLow, 1).value_or(0), 2);
     // A negative quantity must not turn the difference into a comment.
-    QCOMPARE(SheetEditorSql::addElement(data, sheet, Missing, -2), 3);
+    QCOMPARE(SheetEditorSql::addElement(data, sheet, Missing, -2).value_or(0), 3);
     const QString elem = u" from cdn.KEVInwArkuszeElem where aie_ainId = %1 and aie_Lp = %2"_s;
     QCOMPARE(scalar(u"select aie_Roznica"_s + elem.arg(sheet).arg(3)).toInt(), 2);
     QCOMPARE(scalar(u"select aie_IloscBiezaca"_s + elem.arg(sheet).arg(1)).toInt(), 3);
     QCOMPARE(scalar(u"select aie_Roznica"_s + elem.arg(sheet).arg(1)).toInt(), -3);
     QCOMPARE(scalar(u"select aie_IloscWgSpisu"_s + elem.arg(sheet).arg(1)).toInt(), 0);
 
-    SheetEditorSql::removeElement(data, scalar(u"select aie_aieId"_s + elem.arg(sheet).arg(2)).toInt());
-    QCOMPARE(SheetEditorSql::addElement(data, sheet, EquipLow, 1), 4);
+    QVERIFY(SheetEditorSql::removeElement(data, sheet, scalar(u"select aie_aieId"_s + elem.arg(sheet).arg(2)).toInt()));
+    QCOMPARE(SheetEditorSql::addElement(data, sheet, EquipLow, 1).value_or(0), 4);
     QCOMPARE(scalar(u"select count(*) from cdn.KEVInwArkuszeElem where aie_ainId = %1"_s.arg(sheet)).toInt(), 3);
 }
 
@@ -170,7 +175,8 @@ void TestMssqlSheetsEditor::elementListJoinsRegister()
     QCOMPARE(list.asString(u"jm"_s), jm);
     QVERIFY(!SheetEditorSql::hasCountSheets(mDb.dm(), sheet));
 
-    // A counted quantity typed in the grid is posted with its difference.
+    // A counted quantity typed in the grid (of a confirmed sheet) is posted with its difference.
+    exec(u"update cdn.KEVInwArkusze set ian_Status = 0 where ian_ianId = %1"_s.arg(sheet));
     list.setFieldValue(u"aie_IloscWgSpisu"_s, 4);
     list.post();
     const QString where = u" from cdn.KEVInwArkuszeElem where aie_aieId = %1"_s.arg(list.asInteger(u"aie_aieId"_s));
@@ -213,7 +219,7 @@ void TestMssqlSheetsEditor::saveHeaderBindsTexts()
     header.rodzajInwentaryzacji = u"roczna 'pełna'"_s;
     header.sposobPrzeprowadzenia = u"spis z natury; --"_s;
     header.osobaOdpowiedzialna = u"Zażółć O'Gęślą"_s;
-    SheetEditorSql::saveHeader(mDb.dm(), header);
+    QVERIFY(SheetEditorSql::saveHeader(mDb.dm(), header));
     const QString where = u" from cdn.KEVInwArkusze where ian_ianId = %1"_s.arg(sheet);
     QCOMPARE(scalar(u"select ian_Status"_s + where).toInt(), 0);
     QCOMPARE(scalar(u"select ian_numerNr"_s + where).toInt(), 12);
@@ -248,7 +254,7 @@ void TestMssqlSheetsEditor::recalculation()
     SheetEditorSql::addElement(mDb.dm(), sheet, card, 7);
     SheetEditorSql::addElement(mDb.dm(), sheet, Missing, 7);
     exec(u"update cdn.KEVInwArkuszeElem set aie_IloscWgSpisu = 2 where aie_ainId = %1"_s.arg(sheet));
-    SheetEditorSql::recalculate(mDb.dm(), QString::number(kind), sheet);
+    QVERIFY(SheetEditorSql::recalculate(mDb.dm(), QString::number(kind), sheet));
     const QString elem = u" from cdn.KEVInwArkuszeElem where aie_ainId = %1 and aie_Lp = %2"_s;
     QCOMPARE(scalar(u"select aie_IloscBiezaca"_s + elem.arg(sheet).arg(1)).toInt(), book);
     QCOMPARE(scalar(u"select aie_Roznica"_s + elem.arg(sheet).arg(1)).toInt(), 2 - book);
@@ -279,11 +285,99 @@ void TestMssqlSheetsEditor::registerListAndDeletion()
     SheetList::load(mDb.dm(), 2);
     QVERIFY(!list.locate(u"ian_ianId"_s, sheet));
 
-    SheetList::deleteSheet(mDb.dm(), sheet);
+    QVERIFY(SheetList::deleteSheet(mDb.dm(), sheet));
     QCOMPARE(scalar(u"select count(*) from cdn.KEVInwArkusze where ian_ianId = %1"_s.arg(sheet)).toInt(), 0);
     QCOMPARE(scalar(u"select count(*) from cdn.KEVInwArkuszeElem where aie_ainId = %1"_s.arg(sheet)).toInt(), 0);
     QCOMPARE(scalar(u"select count(*) from cdn.KEVInwArkuszePom where aip_ianId = %1"_s.arg(sheet)).toInt(), 0);
     QCOMPARE(scalar(u"select count(*) from cdn.KEVInwArkuszePomElem where aipe_aipId = %1"_s.arg(countSheet)).toInt(), 0);
+}
+
+// Another workstation confirmed or deleted the sheet after this one read it: none of the editor's
+// or the register's writes goes through, and each says so.
+void TestMssqlSheetsEditor::writesRecheckTheSheet_data()
+{
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("confirmed meanwhile") << false;
+    QTest::newRow("deleted meanwhile") << true;
+}
+
+void TestMssqlSheetsEditor::writesRecheckTheSheet()
+{
+    QFETCH(bool, deleted);
+    Tdm &data = mDb.dm();
+    const int sheet = createSheet(2);
+    QVERIFY(SheetEditorSql::addElement(data, sheet, EquipHalf, 3));
+    const int element = scalar(u"select aie_aieId from cdn.KEVInwArkuszeElem where aie_ainId = %1"_s.arg(sheet)).toInt();
+    Test::OtherUser other(Test::MssqlDatabase::params());
+    if (deleted)
+        other.exec(u"delete from cdn.KEVInwArkusze where ian_ianId = %1"_s.arg(sheet));
+    else
+        other.exec(u"update cdn.KEVInwArkusze set ian_Status = 0, ian_RodzajInwentaryzacji = 'cudzy'"
+                   " where ian_ianId = %1"_s.arg(sheet));
+    const QString header = u"select ian_Status, ian_RodzajInwentaryzacji from cdn.KEVInwArkusze where ian_ianId = %1"_s.arg(sheet);
+    const QString elements = u"select aie_aieId, aie_Lp, aie_IloscWgSpisu, aie_IloscBiezaca, aie_Roznica"
+                             " from cdn.KEVInwArkuszeElem where aie_ainId = %1 order by aie_aieId"_s.arg(sheet);
+    const QStringList headerBefore = mDb.texts(header);
+    const QStringList elementsBefore = mDb.texts(elements);
+
+    SheetHeaderUpdate update;
+    update.sheetId = sheet;
+    update.status = 1;
+    update.number = 5;
+    update.fullNumber = u"AI/5/2990"_s;
+    update.issueDate = QDate(2990, 1, 2);
+    update.rodzajInwentaryzacji = u"mój"_s;
+    QVERIFY(!SheetEditorSql::saveHeader(data, update));
+    QVERIFY(!SheetEditorSql::addElement(data, sheet, EquipLow, 1));
+    QVERIFY(!SheetEditorSql::removeElement(data, sheet, element));
+    exec(u"update cdn.Wyposazenie set wyp_Ilosc = 7 where wyp_wypId = %1"_s.arg(int(EquipHalf)));
+    const bool recalculated = SheetEditorSql::recalculate(data, u"2"_s, sheet);
+    exec(u"update cdn.Wyposazenie set wyp_Ilosc = 2.5 where wyp_wypId = %1"_s.arg(int(EquipHalf)));
+    QVERIFY(!recalculated);
+    QVERIFY(!SheetList::deleteSheet(data, sheet));
+    QCOMPARE(mDb.texts(header), headerBefore);
+    QCOMPARE(mDb.texts(elements), elementsBefore);
+    QCOMPARE(scalar(u"select @@TRANCOUNT"_s).toInt(), 0);
+}
+
+// A counted quantity typed on a confirmed sheet is posted while the sheet is still there.
+void TestMssqlSheetsEditor::typedCountRechecksTheSheet()
+{
+    Tdm &data = mDb.dm();
+    const int sheet = createSheet(1);
+    QVERIFY(SheetEditorSql::addElement(data, sheet, FixedA, 1));
+    exec(u"update cdn.KEVInwArkusze set ian_Status = 0 where ian_ianId = %1"_s.arg(sheet));
+    SheetEditorSql::openElements(data, u"1"_s, sheet);
+    SqlQuery &list = *data.ADQElem;
+    QCOMPARE(list.recordCount(), 1);
+    list.setFieldValue(u"aie_IloscWgSpisu"_s, 2);
+    list.post();
+    QCOMPARE(scalar(u"select aie_IloscWgSpisu from cdn.KEVInwArkuszeElem where aie_ainId = %1"_s.arg(sheet)).toInt(), 2);
+
+    Test::OtherUser other(Test::MssqlDatabase::params());
+    other.exec(u"delete from cdn.KEVInwArkusze where ian_ianId = %1"_s.arg(sheet));
+    list.setFieldValue(u"aie_IloscWgSpisu"_s, 3);
+    try {
+        list.post();
+        QFAIL("posted");
+    } catch (const DbError &e) {
+        QCOMPARE(e.message(), SheetList::changedElsewhereText());
+    }
+    list.cancel();
+}
+
+// An asset already on the sheet's count sheets enters the sheet with their sum.
+void TestMssqlSheetsEditor::addedElementTakesCountedQuantity()
+{
+    Tdm &data = mDb.dm();
+    const int sheet = createSheet(2);
+    exec(u"insert into cdn.KEVInwArkuszePom(aip_ianId, aip_userId, aip_numer) values (%1, 1, 1), (%1, 1, 2)"_s.arg(sheet));
+    exec(u"insert into cdn.KEVInwArkuszePomElem(aipe_aipId, aipe_Lp, aipe_Ilosc, aipe_itemId)"
+         " select aip_aipid, 1, aip_numer + 1, %1 from cdn.KEVInwArkuszePom where aip_ianId = %2"_s.arg(int(EquipHalf)).arg(sheet));
+    QCOMPARE(SheetEditorSql::addElement(data, sheet, EquipHalf, 3).value_or(0), 1);
+    QCOMPARE(mDb.texts(u"select aie_IloscWgSpisu, aie_IloscBiezaca, aie_Roznica from cdn.KEVInwArkuszeElem"
+                       " where aie_ainId = %1"_s.arg(sheet)),
+             QStringList{u"5|3|2"_s});
 }
 
 QTEST_MAIN(TestMssqlSheetsEditor)

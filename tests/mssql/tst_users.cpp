@@ -3,6 +3,7 @@
 #include "common/dberror.h"
 #include "db/datamodule.h"
 #include "db/funkcje.h"
+#include "support/logincases.h"
 #include "support/mssqldatabase.h"
 #include "users/userstore.h"
 
@@ -140,6 +141,9 @@ private Q_SLOTS:
 
     // The login page's statements: the code list in both orders, and the check with the chosen
     // code and the scrambled password bound, also when the scrambled form holds a quote.
+    void blankEndedPasswords_data() { Test::LoginCases::blankEndedPasswords_data(); }
+    void blankEndedPasswords() { Test::LoginCases::blankEndedPasswords(mDb); }
+
     void loginPage()
     {
         UserStore::Account a = account(QStringLiteral("TU'04"));

@@ -59,6 +59,8 @@ private Q_SLOTS:
     void validation();
     void requestReadsTheChoice();
     void emptyItemIsAChoice();
+    void emptyItemIsNeverChosenForTheUser_data();
+    void emptyItemIsNeverChosenForTheUser();
     void cancelRejects();
 
 private:
@@ -268,6 +270,44 @@ void TestDodajPozycje::emptyItemIsAChoice()
     QVERIFY(r.place.has_value());
     QCOMPARE(*r.place, QString());
     QVERIFY(!r.person);
+}
+
+void TestDodajPozycje::emptyItemIsNeverChosenForTheUser_data()
+{
+    QTest::addColumn<QList<int>>("kinds"); // chosen one after the other
+    QTest::newRow("first fill, fixed assets") << QList<int>{1};
+    QTest::newRow("first fill, equipment") << QList<int>{2};
+    QTest::newRow("equipment, back to fixed assets") << QList<int>{1, 2, 1};
+    QTest::newRow("equipment, on to intangibles") << QList<int>{2, 3};
+}
+
+// Cards without a group, place or person give an empty item in the lists. It is chosen only by
+// the user: the lists start at "<wszystkie>", and nothing carries it over by itself.
+void TestDodajPozycje::emptyItemIsNeverChosenForTheUser()
+{
+    QFETCH(QList<int>, kinds);
+    for (const QString &sql :
+         {u"insert into cdn.Trwale(srt_srtId, srt_Typ, srt_NrInwent, srt_Nazwa, srt_Grupa, SrT_Stan) values"
+          " (5, 11, 'ST/5', 'Bez grupy', null, 0), (6, 12, 'WNP/6', 'Bez grupy', null, 0)"_s,
+          u"insert into cdn.TrwaleMiejscaUzytkowania(srMU_srtId, srMU_Nazwa) values (5, null), (6, null)"_s,
+          u"insert into cdn.TrwaleOsobyOdpowiedzialne(srOO_srtId, srOO_PrcImieNazwisko) values (5, null), (6, null)"_s,
+          u"insert into cdn.WyposazenieMiejscaUzytkowania(wyMU_wypId, wyMU_Nazwa) values (1, null)"_s,
+          u"insert into cdn.WyposazenieOsobyOdpowiedzialne(wyOO_wypId, WyOO_PrcImieNazwisko) values (1, null)"_s})
+        mDb->exec(sql);
+    for (int kind : kinds)
+        mDialog->cbTyp->setCurrentIndex(kind);
+    QVERIFY(mDialog->cmbMiejsca->findText(QString()) > 0);
+    QVERIFY(mDialog->cmbOsoba->findText(QString()) > 0);
+    const bool trwale = kinds.last() != 2;
+    if (trwale)
+        QVERIFY(mDialog->cmbGrupy->findText(QString()) > 0);
+    QCOMPARE(mDialog->cmbMiejsca->currentIndex(), 0);
+    QCOMPARE(mDialog->cmbOsoba->currentIndex(), 0);
+    QCOMPARE(mDialog->cmbGrupy->currentIndex(), trwale ? 0 : -1);
+    const GenerationRequest r = mDialog->request();
+    QVERIFY(!r.group && !r.place && !r.person);
+    QCOMPARE(r.placeText, u"<wszystkie>"_s);
+    QCOMPARE(r.personText, u"<wszystkie>"_s);
 }
 
 void TestDodajPozycje::cancelRejects()

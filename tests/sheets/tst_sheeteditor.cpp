@@ -4,6 +4,7 @@
 #include "sheets/ui/dodajpozycje.h"
 #include "sheets/ui/items.h"
 #include "sheets/ui/unitarkusz.h"
+#include "support/otheruser.h"
 #include "support/testdatabase.h"
 #include "widgets/dbgrid.h"
 #include "widgets/messageservice.h"
@@ -24,6 +25,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+const QString ChangedElsewhere = u"Arkusz został w międzyczasie zatwierdzony lub usunięty przez innego użytkownika."_s;
 const QString EditCaption = u"Edycja arkusza inwentaryzacyjnego o numerze "_s;
 const QString AddCaption = u"Dodawanie nowego arkusza inwentaryzacyjnego o numerze "_s;
 const QString ThisYear = QString::number(QDate::currentDate().year());
@@ -75,6 +77,10 @@ private Q_SLOTS:
     void countedQuantityEditing_data();
     void countedQuantityEditing();
     void readOnlySheetStillExports();
+    void writesRecheckTheSheet_data();
+    void writesRecheckTheSheet();
+    void typedCountRechecksTheSheet();
+    void addedElementTakesCountedQuantity();
 
 private:
     int generate(int kind, bool allCards = false);
@@ -518,6 +524,121 @@ void TestSheetEditor::readOnlySheetStillExports()
     MessageService::instance().pushFileName(file);
     editor->btnEksportXLS->click();
     QVERIFY(QFileInfo(file).size() > 0);
+}
+
+void TestSheetEditor::writesRecheckTheSheet_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("deleted"); // the other user deleted the sheet rather than confirmed it
+    for (const QString &action : {u"save"_s, u"add"_s, u"remove"_s, u"recalculate"_s}) {
+        QTest::addRow("%s, confirmed meanwhile", qPrintable(action)) << action << false;
+        QTest::addRow("%s, deleted meanwhile", qPrintable(action)) << action << true;
+    }
+}
+
+// The sheet was opened in the buffer; another workstation then confirmed it (with texts of its
+// own) or deleted it. No write of this editor may go through, and none may pass for a success.
+void TestSheetEditor::writesRecheckTheSheet()
+{
+    QFETCH(QString, action);
+    QFETCH(bool, deleted);
+    const int id = generate(2);
+    auto editor = openEditor(id);
+    QVERIFY(editor);
+    QVERIFY(editor->Editable);
+    // Something for the recalculation to change.
+    mDb->exec(u"update cdn.Wyposazenie set wyp_Ilosc = wyp_Ilosc + 5"_s);
+
+    Test::OtherUser other(mDb->params());
+    if (deleted)
+        other.exec(u"delete from cdn.KEVInwArkusze where ian_ianId = %1"_s.arg(id));
+    else
+        other.exec(u"update cdn.KEVInwArkusze set ian_Status = 0, ian_RodzajInwentaryzacji = 'cudzy'"
+                   " where ian_ianId = %1"_s.arg(id));
+    const QString header = u"select ian_Status, ian_RodzajInwentaryzacji, ian_NumerPelny from cdn.KEVInwArkusze"_s;
+    const QString elements = u"select aie_aieId, aie_ainId, aie_Lp, aie_itemId, aie_IloscWgSpisu, aie_IloscBiezaca,"
+                             " aie_Roznica from cdn.KEVInwArkuszeElem order by aie_aieId"_s;
+    const QStringList headerBefore = mDb->texts(header);
+    const QStringList elementsBefore = mDb->texts(elements);
+
+    MessageService &ms = MessageService::instance();
+    ms.takeShown();
+    if (action == u"save") {
+        editor->cmbRodzajInw->setEditText(u"mój"_s);
+        editor->AdvGlowButton4->click();
+    } else if (action == u"add") {
+        ms.pushDialogHandler(chooseFirst);
+        editor->AdvGlowButton3->click();
+    } else if (action == u"remove") {
+        QVERIFY(dm().ADQElem->recordCount() > 0);
+        dm().ADQElem->setCurrentRow(0);
+        ms.pushButton(QMessageBox::Yes);
+        editor->AdvGlowButton2->click();
+    } else {
+        editor->AdvGlowButton5->click();
+    }
+    const auto shown = messagesShown();
+    QVERIFY(!shown.isEmpty());
+    QCOMPARE(shown.last().text, ChangedElsewhere);
+    QCOMPARE(shown.last().icon, MessageService::Icon::Warning);
+    QCOMPARE(mDb->texts(header), headerBefore);
+    QCOMPARE(mDb->texts(elements), elementsBefore);
+    // The editor stays open, not saved.
+    QCOMPARE(editor->result(), int(QDialog::Rejected));
+}
+
+// A counted quantity typed on a confirmed sheet that another user has deleted meanwhile.
+void TestSheetEditor::typedCountRechecksTheSheet()
+{
+    QCheckBox setting;
+    setting.setObjectName(u"chbEdycjaIlosciArkusza"_s);
+    setting.setChecked(true);
+    const int id = generate(1);
+    setStatus(id, 0);
+    auto editor = openEditor(id);
+    QVERIFY(editor);
+    QVERIFY(editor->countedQuantityEditable());
+    Test::OtherUser other(mDb->params());
+    other.exec(u"delete from cdn.KEVInwArkusze where ian_ianId = %1"_s.arg(id));
+
+    MessageService::instance().takeShown();
+    QAbstractItemModel *model = editor->cxGrid1->model();
+    QVERIFY(!model->setData(model->index(0, TfrmArkusz::colSpis), 3, Qt::EditRole));
+    QCOMPARE(MessageService::instance().lastText(), ChangedElsewhere);
+    QCOMPARE(model->index(0, TfrmArkusz::colSpis).data().toInt(), 0);
+}
+
+// Count sheets already hold the asset when it is added to the sheet: the element starts with
+// their sum, as the count trigger would have set it.
+void TestSheetEditor::addedElementTakesCountedQuantity()
+{
+    const int id = generate(2);
+    mDb->exec(u"delete from cdn.KEVInwArkuszeElem where aie_ainId = %1"_s.arg(id));
+    mDb->exec(u"update cdn.Wyposazenie set wyp_Ilosc = 4"_s);
+    mDb->exec(u"insert into cdn.KEVInwArkuszePom(aip_ianId, aip_userId, aip_numer) values (%1, 1, 1), (%1, 1, 2)"_s.arg(id));
+    auto editor = openEditor(id);
+    QVERIFY(editor);
+
+    int itemId = 0;
+    MessageService::instance().pushDialogHandler([&](QDialog *dialog) {
+        itemId = dm().ADQItems->cell(0, dm().ADQItems->fieldIndex(u"ID"_s)).toInt();
+        // Counted on both count sheets of the sheet, and once with no quantity.
+        mDb->exec(u"insert into cdn.KEVInwArkuszePomElem(aipe_aipId, aipe_Lp, aipe_Ilosc, aipe_itemId)"
+                  " select aip_aipid, 1, aip_numer + 1, %1 from cdn.KEVInwArkuszePom where aip_ianId = %2"_s
+                      .arg(itemId)
+                      .arg(id));
+        mDb->exec(u"insert into cdn.KEVInwArkuszePomElem(aipe_aipId, aipe_Lp, aipe_Ilosc, aipe_itemId)"
+                  " select max(aip_aipid), 2, null, %1 from cdn.KEVInwArkuszePom where aip_ianId = %2"_s
+                      .arg(itemId)
+                      .arg(id));
+        return chooseFirst(dialog);
+    });
+    editor->AdvGlowButton3->click();
+    QVERIFY(itemId > 0);
+    QCOMPARE(mDb->texts(u"select aie_itemId, aie_IloscWgSpisu, aie_IloscBiezaca, aie_Roznica from cdn.KEVInwArkuszeElem"
+                        " where aie_ainId = %1"_s.arg(id)),
+             QStringList{u"%1|5|4|1"_s.arg(itemId)});
+    QCOMPARE(dm().ADQElem->asInteger(u"aie_IloscWgSpisu"_s), 5);
 }
 
 QTEST_MAIN(TestSheetEditor)

@@ -2,6 +2,7 @@
 #include "sheets/ui/dodajpozycje.h"
 #include "sheets/ui/sheetregister.h"
 #include "sheets/ui/unitarkusz.h"
+#include "support/otheruser.h"
 #include "support/testdatabase.h"
 #include "widgets/dbgrid.h"
 #include "widgets/filterheader.h"
@@ -70,6 +71,10 @@ private Q_SLOTS:
     void editOpensTheSelectedSheet();
     void deleteRemovesChildrenFirst();
     void deleteIsAllOrNothing();
+    void deleteRechecksTheStatus_data();
+    void deleteRechecksTheStatus();
+    void filterRowHoldsOverReloads_data();
+    void filterRowHoldsOverReloads();
     void addStoresOnlyASavedSheet_data();
     void addStoresOnlyASavedSheet();
     void exportAndClose();
@@ -344,6 +349,82 @@ void TestSheetRegister::deleteIsAllOrNothing()
     QCOMPARE(count(u"select count(*) from cdn.KEVInwArkuszeElem where aie_ainId = 1"_s), 2);
     QCOMPARE(count(u"select count(*) from cdn.KEVInwArkuszePomElem where aipe_aipId = 1"_s), 2);
     QCOMPARE(listedIds(), (QList<int>{1, 2, 3}));
+}
+
+void TestSheetRegister::filterRowHoldsOverReloads_data()
+{
+    QTest::addColumn<QString>("reload");
+    QTest::newRow("kind changed") << u"kind"_s;
+    QTest::newRow("login") << u"login"_s;
+    QTest::newRow("reconnection") << u"reconnection"_s;
+}
+
+// The filter row keeps its text over a reload of the list, and the grid keeps showing only the
+// rows that match it: what the screen shows is what an export writes.
+void TestSheetRegister::filterRowHoldsOverReloads()
+{
+    QFETCH(QString, reload);
+    DbGrid *grid = mRegister->grid();
+    grid->setFilterText(0, u"ai/3"_s);
+    grid->applyFilterNow();
+    QCOMPARE(grid->model()->rowCount(), 1);
+
+    if (reload == u"kind") {
+        mPage->findChild<QComboBox *>(u"AdvOfficeComboBox1"_s)->setCurrentIndex(2);
+    } else if (reload == u"login") {
+        mRegister->setKindFilter(0);
+    } else {
+        mDb->dm().ADQArkusze->close();
+        QCOMPARE(grid->filterText(0), u"ai/3"_s);
+        mRegister->AdvOfficeComboBox1Change();
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(grid->filterText(0), u"ai/3"_s);
+    QCOMPARE(grid->model()->rowCount(), 1);
+    QCOMPARE(grid->model()->index(0, 0).data().toString(), u"AI/3/2026"_s);
+    QCOMPARE(mDb->dm().ADQArkusze->recordCount(), 1);
+}
+
+void TestSheetRegister::deleteRechecksTheStatus_data()
+{
+    QTest::addColumn<QString>("otherUser");
+    QTest::addColumn<QList<int>>("listedAfter");
+    QTest::addColumn<QString>("statusAfter");
+    QTest::newRow("confirmed meanwhile") << u"update cdn.KEVInwArkusze set ian_Status = 0 where ian_ianId = 1"_s
+                                         << QList<int>{1, 2, 3} << u"Zatwierdzony"_s;
+    QTest::newRow("deleted meanwhile") << u"delete from cdn.KEVInwArkusze where ian_ianId = 1"_s << QList<int>{2, 3}
+                                       << QString();
+}
+
+// The list was loaded while sheet 1 was in the buffer; another workstation then changed it. The
+// delete must go by the sheet's state in the database, not by the list.
+void TestSheetRegister::deleteRechecksTheStatus()
+{
+    QFETCH(QString, otherUser);
+    QFETCH(QList<int>, listedAfter);
+    QFETCH(QString, statusAfter);
+    select(1);
+    QVERIFY(button("AdvGlowButton6")->isEnabled());
+    Test::OtherUser other(mDb->params());
+    other.exec(otherUser);
+    const int elementsBefore = count(u"select count(*) from cdn.KEVInwArkuszeElem"_s);
+    const int countRowsBefore = count(u"select count(*) from cdn.KEVInwArkuszePomElem"_s);
+
+    messages().pushButton(QMessageBox::Yes);
+    button("AdvGlowButton6")->click();
+    const QList<MessageService::Shown> shown = messages().takeShown();
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown[1].text, u"Arkusz został w międzyczasie zatwierdzony lub usunięty przez innego użytkownika."_s);
+    QCOMPARE(shown[1].icon, MessageService::Icon::Warning);
+    // Nothing of any sheet was deleted, and the list shows the sheets as they are now.
+    QCOMPARE(count(u"select count(*) from cdn.KEVInwArkuszeElem"_s), elementsBefore);
+    QCOMPARE(count(u"select count(*) from cdn.KEVInwArkuszePomElem"_s), countRowsBefore);
+    QCOMPARE(listedIds(), listedAfter);
+    if (!statusAfter.isEmpty()) {
+        select(1);
+        QCOMPARE(mDb->dm().ADQArkusze->asString(u"Status"_s), statusAfter);
+        QVERIFY(!button("AdvGlowButton6")->isEnabled());
+    }
 }
 
 void TestSheetRegister::addStoresOnlyASavedSheet_data()

@@ -148,6 +148,9 @@ private Q_SLOTS:
     {
         list().close();
         ConfigPage page;
+        UserRights admin;
+        admin.user_id = UserStore::MainAdministratorId;
+        page.setRights(&admin);
         QString caption;
         QStringList codes;
         QStringList captions;
@@ -166,6 +169,49 @@ private Q_SLOTS:
         QCOMPARE(codes, (QStringList{"ADMIN", "JNOWAK"}));
         QCOMPARE(captions, (QStringList{"Konfiguracja użytkowników", "Dodaj", "Edytuj", "Usuń"}));
         QVERIFY(page.findChildren<QDialog *>().isEmpty());
+    }
+
+    void openedOnlyByAdministrators_data()
+    {
+        QTest::addColumn<int>("userId");
+        QTest::addColumn<int>("level"); // user_dostep
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("main administrator, any level") << 1 << 0 << true;
+        QTest::newRow("access level Administrator") << 7 << 2 << true;
+        QTest::newRow("access level Użytkownik") << 7 << 1 << false;
+        QTest::newRow("access level Archiwalny") << 7 << 0 << false;
+        QTest::newRow("no access level") << 7 << -1 << false;
+    }
+
+    // Whoever opens user administration can grant himself every right.
+    void openedOnlyByAdministrators()
+    {
+        QFETCH(int, userId);
+        QFETCH(int, level);
+        QFETCH(bool, opens);
+        ConfigPage page;
+        UserRights rights;
+        rights.user_id = userId;
+        rights.user_dostep = level;
+        page.setRights(&rights);
+        bool opened = false;
+        messages().pushDialogHandler([&](QDialog *) {
+            opened = true;
+            return int(QDialog::Rejected);
+        });
+        messages().takeShown();
+        page.AdvGlowButton9->click();
+        QCOMPARE(opened, opens);
+        const QList<MessageService::Shown> shown = messages().takeShown();
+        if (opens) {
+            QCOMPARE(shown.size(), 1);
+            QCOMPARE(shown.first().kind, MessageService::Kind::Dialog);
+        } else {
+            QCOMPARE(shown.size(), 1);
+            QCOMPARE(shown.first().text, QStringLiteral("Nie masz uprawnień do wykonania tej operacji."));
+            QCOMPARE(shown.first().caption, QStringLiteral("Brak uprawnień"));
+            messages().resetScript();
+        }
     }
 
     void addStoresAccount()

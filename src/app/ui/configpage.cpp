@@ -1,5 +1,6 @@
 #include "configpage.h"
 
+#include "app/userrights.h"
 #include "common/settingsstore.h"
 #include "db/connectionsettings.h"
 #include "db/datamodule.h"
@@ -8,6 +9,7 @@
 #include "users/ui/userconfig.h"
 #include "users/userstore.h"
 #include "widgets/messageservice.h"
+#include "widgets/singlelinevalidator.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -61,6 +63,9 @@ ConfigPage::ConfigPage(QWidget *parent) : QWidget(parent)
     outer->addWidget(scroll);
 
     FormStorage::applyDefaults(this);
+    // The texts of the page are stored as lines of the settings file.
+    for (QLineEdit *edit : findChildren<QLineEdit *>())
+        SingleLineValidator::install(edit);
 
     connect(rgTypKolektoraButtons, &QButtonGroup::idClicked, this, [this] { rgTypKolektoraClick(); });
     connect(chbDopisuj, &QCheckBox::clicked, this, [this] { chbDopisujClick(); });
@@ -207,6 +212,15 @@ SettingsStore *ConfigPage::store() const
     return nullptr;
 }
 
+const UserRights *ConfigPage::rights() const
+{
+    if (mRights)
+        return mRights;
+    if (auto *main = qobject_cast<TTMSForm2 *>(window()))
+        return &main->userRights();
+    return nullptr;
+}
+
 void ConfigPage::fillConnectionFields(const SettingsStore &store)
 {
     const ConnectionSettings s = ConnectionSettings::read(store);
@@ -270,6 +284,12 @@ void ConfigPage::chbDopisujClick()
 
 void ConfigPage::AdvGlowButton9Click()
 {
+    // Whoever administers the accounts can grant himself every right: only administrators may.
+    const UserRights *current = rights();
+    if (!current || !current->mayAdministerUsers()) {
+        messages().rightsRefused(this);
+        return;
+    }
     TfrmUserConfig form(window());
     if (messages().guarded([] { UserStore::openList(*dm().usersADOQuery); }, this))
         messages().execDialog(&form);

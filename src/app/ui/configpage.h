@@ -12,6 +12,7 @@ class QRadioButton;
 namespace Spisarka {
 
 class SettingsStore;
+struct UserRights;
 
 // The page "Konfiguracja" (TabSheet3): the read-only connection group, user administration and
 // the data collector settings. Other windows read its controls at the moment of use.
@@ -25,6 +26,10 @@ public:
     // the store of the main window the page lives in.
     void setStore(SettingsStore *store);
     SettingsStore *store() const;
+    // The logged-in user's rights, consulted by user administration. Without them set, those of
+    // the main window the page lives in; with neither, user administration is refused.
+    void setRights(const UserRights *rights) { mRights = rights; }
+    const UserRights *rights() const;
 
     // Puts the connection keys of section "sql" into the group "BAZA MSSQL" (the password
     // unscrambled); with the embedded engine the group shows its database file.
@@ -80,6 +85,7 @@ private:
     QWidget *buildCollectorColumn(QWidget *parent);
 
     SettingsStore *mStore = nullptr;
+    const UserRights *mRights = nullptr;
     QLabel *mServerLabel = nullptr;
 };
 

@@ -18,10 +18,11 @@ namespace Spisarka {
 
 namespace {
 
-// Both statements compare the trimmed values, so blanks typed around a code or produced around a
-// scrambled password do not matter.
+// Both statements compare the stored and the entered values trimmed alike: scrambling can put a
+// blank at either end of a password ("podróż", "µabc"), and a row stored with it, as well as one
+// stored trimmed by an older installation, must match what the user types.
 const char *const CredentialsFilter =
-    "WHERE user_kod = ltrim(rtrim(:kod)) AND user_pass = ltrim(rtrim(:pass))";
+    "WHERE ltrim(rtrim(user_kod)) = ltrim(rtrim(:kod)) AND ltrim(rtrim(user_pass)) = ltrim(rtrim(:pass))";
 
 void prepareCredentials(SqlQuery &q, const QString &select, const QString &code, const QString &password)
 {

@@ -156,6 +156,7 @@ void TTMSForm2::buildPages()
 
     mConfigPage = new ConfigPage(PageControl1);
     mConfigPage->setStore(&mStore);
+    mConfigPage->setRights(&mRights);
     PageControl1->addWidget(mConfigPage);
     connect(mConfigPage->AdvGlowButton3, &QAbstractButton::clicked, this, &TTMSForm2::AdvGlowButton3Click);
 
@@ -301,10 +302,13 @@ void TTMSForm2::connectAtStart()
         data.ADConnection1.connect();
         return;
     }
-    // The demo register is made once and then kept, with whatever sheets were made on it.
+    // The demo register is made once and then kept, with whatever sheets were made on it; an
+    // empty file (a write that never happened) is made again.
     const QString file = AppOptions::current().demoDatabaseFile();
+    const QFileInfo demo(file);
     QString error;
-    if (!QFileInfo::exists(file) && !DemoRegister::create(file, DemoAssets, DemoRegister::DefaultSeed, &error))
+    if ((!demo.exists() || demo.size() == 0)
+        && !DemoRegister::create(file, DemoAssets, DemoRegister::DefaultSeed, &error))
         throw DbError(error);
     data.connectWith(connectionParams(ConnectionSettings::read(demoConnectionKeys(file))));
 }

@@ -5,6 +5,7 @@
 #include "formstorage.h"
 #include "widgets/controlfinder.h"
 #include "widgets/messageservice.h"
+#include "widgets/singlelinevalidator.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -63,6 +64,8 @@ PrintConfigPage::PrintConfigPage(QWidget *parent) : QWidget(parent)
     for (const Row &row : rows) {
         row.field = new QLineEdit(content);
         row.field->setObjectName(QString::fromLatin1(row.fieldName));
+        // A template path is stored as a line of the settings file.
+        SingleLineValidator::install(row.field);
         row.button = new QPushButton(QStringLiteral("..."), content);
         row.button->setObjectName(QString::fromLatin1(row.buttonName));
         row.button->setFixedWidth(32);

@@ -175,7 +175,8 @@ void CollectorImportCommand::run(TfrmArkPomElem &editor)
         result = import.run(dir, sink);
     }
     progress.reset();
-    if (result.files > 0)
+    // The rows' readings files are in the archive now: only a save keeps the readings.
+    if (result.rows > 0)
         editor.ImportedUnsaved = true;
     if (!result.ok)
         messages().error(result.error, &editor);

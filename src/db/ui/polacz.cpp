@@ -9,6 +9,7 @@
 #include "db/funkcje.h"
 #include "db/serverlist.h"
 #include "widgets/messageservice.h"
+#include "widgets/singlelinevalidator.h"
 
 #include <QAtomicInt>
 #include <QComboBox>
@@ -70,8 +71,8 @@ QString checkSqliteFile(const QString &file)
     return error;
 }
 
-// Refilling a list must not change what the user typed, as Delphi's Items did not touch Text;
-// the text then counts as typed, not as chosen from the list.
+// Refilling a list must not change what the user typed in its box; the text then counts as
+// typed, not as chosen from the list.
 void setItemsKeepingText(QComboBox *box, const QStringList &items)
 {
     const QString text = box->currentText();
@@ -97,6 +98,9 @@ TForm3::TForm3(SettingsStore *store, QWidget *parent) : QDialog(parent), mStore(
     setWindowTitle(QStringLiteral("Konfiguracja połączenia z bazą"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     buildControls();
+    // Every field here ends up as a line of the settings file.
+    for (QLineEdit *edit : findChildren<QLineEdit *>())
+        SingleLineValidator::install(edit);
     FormCreate();
 }
 
@@ -416,7 +420,7 @@ void TForm3::saveSqlServer()
         if (!Edit2->text().trimmed().isEmpty())
             mStore->writeString(section, QStringLiteral("uzytkownik"), Edit2->text());
         if (!Edit3->text().trimmed().isEmpty())
-            mStore->writeString(section, QStringLiteral("haslo"), ScrambleText(Edit3->text(), ScrambleDirection::Add));
+            ConnectionSettings::writePassword(*mStore, Edit3->text());
     }
     const QString database = ComboBox2->currentText();
     if (!database.trimmed().isEmpty())

@@ -39,17 +39,25 @@ QCheckBox *checkBox(QWidget *parent, const char *name, const QString &text)
     return c;
 }
 
+// The value chosen in a filter list, if the user chose one: "<wszystkie>", and an empty or
+// cleared list, are no choice. The empty item (a name the ERP left empty) is a choice of its own.
+std::optional<QString> chosenValue(const QComboBox *combo)
+{
+    return combo->currentIndex() > 0 ? std::optional<QString>(combo->currentText()) : std::nullopt;
+}
+
 // A filter list: "<wszystkie>" first, then the values; the previous choice stays when it is still
 // offered, otherwise the list falls back to "<wszystkie>".
-void refillFilter(QComboBox *combo, const QStringList &values, const QString &remembered, bool withAll = true)
+void refillFilter(QComboBox *combo, const QStringList &values, const std::optional<QString> &remembered,
+                  bool withAll = true)
 {
     combo->clear();
     if (withAll) {
         combo->addItem(All);
         combo->addItems(values);
     }
-    const int index = combo->findText(remembered);
-    combo->setCurrentIndex(index >= 0 ? index : 0);
+    const int index = remembered ? combo->findText(*remembered) : -1;
+    combo->setCurrentIndex(index > 0 ? index : 0);
 }
 
 // A combo that accepts typed text: new suggestions must not replace what the user typed.
@@ -152,9 +160,9 @@ void TfrmDodajPozycje::chbBezStanowZerowychClick()
 
 void TfrmDodajPozycje::RefreshFilters()
 {
-    const QString group = cmbGrupy->currentText();
-    const QString place = cmbMiejsca->currentText();
-    const QString person = cmbOsoba->currentText();
+    const std::optional<QString> group = chosenValue(cmbGrupy);
+    const std::optional<QString> place = chosenValue(cmbMiejsca);
+    const std::optional<QString> person = chosenValue(cmbOsoba);
     const GenerationRequest filters = request();
     const int kind = filters.kind;
     const bool trwale = kind == 1 || kind == 3;

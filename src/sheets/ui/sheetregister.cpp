@@ -230,7 +230,9 @@ void SheetRegister::AdvGlowButton6Click()
         return;
     messages().guarded(
         [&] {
-            SheetList::deleteSheet(dm(), id);
+            if (!SheetList::deleteSheet(dm(), id))
+                messages().message(SheetList::changedElsewhereText(), QStringLiteral("Uwaga!"),
+                                   MessageService::Icon::Warning, QMessageBox::Ok, mMainWindow);
             list->refresh();
         },
         mMainWindow);

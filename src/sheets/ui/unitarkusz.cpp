@@ -5,6 +5,7 @@
 #include "db/datamodule.h"
 #include "sheets/sheeteditorsql.h"
 #include "sheets/sheetgenerator.h"
+#include "sheets/sheetlist.h"
 #include "sheets/ui/dodajpozycje.h"
 #include "sheets/ui/items.h"
 #include "widgets/controlfinder.h"
@@ -347,7 +348,8 @@ void TfrmArkusz::AdvGlowButton4Click()
             QStringLiteral("Czy na pewno chcesz wyciągnąć z bufora bieżący arkusz? Dalsza edycja nie będzie możliwa"),
             QStringLiteral("Potwierdź wyciągnięcie z bufora"), MessageService::Icon::Warning, this))
         return;
-    const bool saved = messages().guarded(
+    bool saved = false;
+    messages().guarded(
         [&] {
             SheetHeaderUpdate header;
             header.sheetId = SheetId;
@@ -358,11 +360,20 @@ void TfrmArkusz::AdvGlowButton4Click()
             header.rodzajInwentaryzacji = cmbRodzajInw->currentText();
             header.sposobPrzeprowadzenia = cmbSposobPrzepr->currentText();
             header.osobaOdpowiedzialna = cmbOsobaOdpowiedzialna->currentText();
-            SheetEditorSql::saveHeader(dm(), header);
+            saved = SheetEditorSql::saveHeader(dm(), header);
+            if (!saved)
+                changedElsewhere();
         },
         this);
     if (saved)
         accept();
+}
+
+// Another user confirmed or deleted the sheet: nothing was written, the window stays open.
+void TfrmArkusz::changedElsewhere()
+{
+    messages().message(SheetList::changedElsewhereText(), QStringLiteral("Uwaga!"), MessageService::Icon::Warning,
+                       QMessageBox::Ok, this);
 }
 
 void TfrmArkusz::AdvGlowButton1Click() { reject(); }
@@ -390,11 +401,14 @@ void TfrmArkusz::AdvGlowButton3Click()
             const SqlQuery &items = *dm().ADQItems;
             if (items.isEmpty() || items.currentRow() < 0)
                 return;
-            const int lp = SheetEditorSql::addElement(dm(), SheetId, items.asInteger(QStringLiteral("ID")),
-                                                      items.asInteger(QStringLiteral("Ilosc")));
+            const std::optional<int> lp = SheetEditorSql::addElement(dm(), SheetId, items.asInteger(QStringLiteral("ID")),
+                                                                     items.asInteger(QStringLiteral("Ilosc")));
+            if (!lp)
+                changedElsewhere();
             dm().ADQElem->refresh();
             // The user goes on from the element just added.
-            dm().ADQElem->locate(QStringLiteral("aie_Lp"), lp);
+            if (lp)
+                dm().ADQElem->locate(QStringLiteral("aie_Lp"), *lp);
         },
         this);
 }
@@ -408,8 +422,9 @@ void TfrmArkusz::AdvGlowButton2Click()
                              QStringLiteral("Potwierdź usunięcie"), MessageService::Icon::Question, this))
         return;
     messages().guarded(
-        [elementId] {
-            SheetEditorSql::removeElement(dm(), elementId);
+        [this, elementId] {
+            if (!SheetEditorSql::removeElement(dm(), SheetId, elementId))
+                changedElsewhere();
             dm().ADQElem->refresh();
         },
         this);
@@ -419,7 +434,8 @@ void TfrmArkusz::AdvGlowButton5Click()
 {
     messages().guarded(
         [this] {
-            SheetEditorSql::recalculate(dm(), SheetKind, SheetId);
+            if (!SheetEditorSql::recalculate(dm(), SheetKind, SheetId))
+                changedElsewhere();
             dm().ADQElem->refresh();
         },
         this);

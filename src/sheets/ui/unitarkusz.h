@@ -87,6 +87,7 @@ private:
     void fillHeaderLists();
     void setIssueDate(const QDate &date);
     QString captionPrefix() const;
+    void changedElsewhere();
 
     bool mCountEditable = false;
 };
