@@ -1,6 +1,7 @@
 #include "xlswriter.h"
 
 #include "compoundfilewriter.h"
+#include "failuretext.h"
 #include "polishconventions.h"
 
 #include <QDate>
@@ -545,7 +546,8 @@ QString XlsWriter::errorString() const
 
 bool XlsWriter::fail(const QString &fileName, const QString &reason)
 {
-    mErrorString = QStringLiteral("Nie można zapisać pliku %1: %2").arg(QDir::toNativeSeparators(fileName), reason);
+    mErrorString = FailureText::explain(
+        QStringLiteral("Nie można zapisać pliku %1: %2").arg(QDir::toNativeSeparators(fileName), reason));
     return false;
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/dberror.h"
 #include "db/datamodule.h"
+#include "db/rowreader.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -55,12 +56,10 @@ std::vector<QVariantList> select(QSqlQuery &q)
     if (!q.exec())
         throw DbError(textOf(q.lastError()));
     std::vector<QVariantList> rows;
-    const int columns = q.record().count();
+    RowReader reader(q);
     while (q.next()) {
-        QVariantList row;
-        for (int c = 0; c < columns; ++c)
-            row.append(q.value(c));
-        rows.push_back(std::move(row));
+        const std::vector<QVariant> row = reader.readRow();
+        rows.emplace_back(row.begin(), row.end());
     }
     if (q.lastError().isValid())
         throw DbError(textOf(q.lastError()));
@@ -311,7 +310,9 @@ CountSheetCheck CountSheetStore::save(Tdm &data, const CountSheetSave &s)
         QSqlQuery q = prepare(db, QStringLiteral("update cdn.KEVInwArkuszePom set aip_Numer = ?, aip_Opis = ?"
                                                  " where aip_aipid = ?"));
         q.addBindValue(s.number);
-        q.addBindValue(s.description.left(DescriptionLength) + QString()); // never NULL
+        // Bound as text even when empty: a null text would be NULL, and the column is not null.
+        const QString description = s.description.left(DescriptionLength);
+        q.addBindValue(description.isNull() ? QStringLiteral("") : description);
         q.addBindValue(s.countSheetId);
         execute(q);
     } catch (const DbError &e) {

@@ -1,7 +1,9 @@
 #include "dbconnection.h"
 
 #include "common/dberror.h"
+#include "common/failuretext.h"
 #include "mssqldialect.h"
+#include "odbcapi.h"
 #include "sqlitedialect.h"
 
 #include <QAtomicInt>
@@ -15,6 +17,8 @@ namespace Spisarka {
 
 namespace {
 QAtomicInt connectionCounter;
+// About as long as a user waits before thinking the program hangs.
+QAtomicInt lockTimeout = 15000;
 
 QString uniqueName(const char *prefix)
 {
@@ -126,7 +130,7 @@ void DbConnection::connect()
         mDialect = std::make_unique<SqliteDialect>();
         QSqlDatabase db = databaseWithDriver(mName, QStringLiteral("QSQLITE"));
         db.setDatabaseName(QStringLiteral(":memory:"));
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(lockTimeoutMs()));
         if (!db.open())
             throw DbError(connectionError(db.lastError()));
         const QString file = param(QStringLiteral("Database"));
@@ -153,6 +157,15 @@ void DbConnection::connect()
     db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(loginTimeoutSeconds()));
     if (!db.open())
         throw DbError(connectionError(db.lastError()));
+    // Without a limit a statement waits for another user's lock as long as that user holds it.
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SET LOCK_TIMEOUT %1").arg(lockTimeoutMs()))) {
+        const QString text = connectionError(q.lastError());
+        q.finish();
+        db.close();
+        throw DbError(text);
+    }
 }
 
 void DbConnection::disconnect()
@@ -171,9 +184,62 @@ bool DbConnection::isConnected() const
 
 void DbConnection::ensureConnected()
 {
-    if (!isConnected())
-        connect();
+    if (isConnected()) {
+        if (!isBroken())
+            return;
+        const bool wasInTransaction = inTransaction();
+        disconnect();
+        if (wasInTransaction)
+            throw DbError(FailureText::lead(FailureText::Kind::ConnectionLost));
+    }
+    connect();
 }
+
+bool DbConnection::isBroken() const
+{
+    if (!isConnected())
+        return false;
+    const OdbcApi *odbc = OdbcApi::instance();
+    return odbc && odbc->connectionDead(OdbcApi::connectionHandle(database().driver()));
+}
+
+bool DbConnection::inTransaction() const
+{
+    if (!isConnected())
+        return false;
+    const OdbcApi *odbc = OdbcApi::instance();
+    return odbc && odbc->inTransaction(OdbcApi::connectionHandle(database().driver()));
+}
+
+DbError DbConnection::statementFailure(const QSqlError &error, const QString &fallback)
+{
+    QString text = DbError::textOf(error, fallback);
+    FailureText::Kind kind = FailureText::classify(text);
+    if (kind != FailureText::Kind::ConnectionLost && isBroken()) {
+        kind = FailureText::Kind::ConnectionLost;
+        text = FailureText::lead(kind) + QLatin1Char('\n') + text;
+    }
+    if (kind == FailureText::Kind::ConnectionLost) {
+        disconnect();
+    } else if (kind == FailureText::Kind::Busy && isConnected()) {
+        if (engine() == SqlDialect::Engine::SQLite || inTransaction())
+            rollback();
+    }
+    return DbError(text);
+}
+
+void DbConnection::rollback()
+{
+    if (!isConnected())
+        return;
+    QSqlDatabase db = database();
+    if (!db.rollback() && inTransaction())
+        disconnect();
+}
+
+int DbConnection::lockTimeoutMs() { return lockTimeout.loadRelaxed(); }
+
+void DbConnection::setLockTimeoutMs(int ms) { lockTimeout.storeRelaxed(ms); }
 
 QSqlDatabase DbConnection::database() const { return QSqlDatabase::database(mName, false); }
 

@@ -2,11 +2,14 @@
 #include "sqldialect.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QStringList>
 #include <functional>
 #include <memory>
 
 namespace Spisarka {
+
+class DbError;
 
 // The program's one database connection (the data module's ADConnection1). Filled from
 // name=value parameters: Database, User_Name, Password, Server, OSAuthent, DriverID
@@ -28,8 +31,28 @@ public:
     void connect();
     void disconnect();
     bool isConnected() const;
-    // Connects when down (opening a query while the connection is down connects it).
+    // Before every statement: connects when down (opening a query while the connection is down
+    // connects it). A connection the driver knows to be broken is opened again, except inside a
+    // transaction: the server has rolled that one back, so the statement fails with the Polish
+    // message of a lost connection and the next one connects again. Never silently mid-way.
     void ensureConnected();
+    // The error to throw for a failed statement, after doing what its failure needs: a lost
+    // connection is closed (the next statement connects again); a lock wait that ran out rolls
+    // back the open transaction, which SQL Server would otherwise keep holding its locks.
+    DbError statementFailure(const QSqlError &error, const QString &fallback);
+    // Rolls back the open transaction. When that fails (the server may have ended the transaction
+    // itself, as some errors do) and the connection is still out of automatic commit, it is closed:
+    // the next statement connects again instead of running in a transaction nobody ends.
+    void rollback();
+    // The link to the server broke (as far as the driver knows without asking the server).
+    bool isBroken() const;
+    // Whether a transaction is open on the connection (known for ODBC only; false otherwise).
+    bool inTransaction() const;
+
+    // How long a statement waits for a lock held by another connection before it fails with the
+    // Polish busy message, on both engines. Tests shorten it; it applies from the next connect().
+    static int lockTimeoutMs();
+    static void setLockTimeoutMs(int ms);
 
     QSqlDatabase database() const;
     const SqlDialect &dialect() const;

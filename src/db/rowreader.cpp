@@ -1,64 +1,17 @@
 #include "rowreader.h"
 
 #include "common/dberror.h"
+#include "odbcapi.h"
 
 #include <QDate>
 #include <QDateTime>
-#include <QLibrary>
-#include <QMetaObject>
-#include <QSqlDriver>
 #include <QSqlRecord>
 #include <QSqlResult>
 #include <QTime>
 
 namespace Spisarka {
 
-// The few ODBC calls the reader makes, resolved from the driver manager that Qt's ODBC driver
-// uses (already loaded with it). Types and constants are those of the ODBC 3 API; SQLLEN is
-// pointer-sized on every 64-bit driver manager and SQLWCHAR is UTF-16 on Windows and unixODBC.
-#ifdef Q_OS_WIN
-#define SPISARKA_ODBC_CALL __stdcall
-#else
-#define SPISARKA_ODBC_CALL
-#endif
-
-struct OdbcApi
-{
-    using GetData = short(SPISARKA_ODBC_CALL *)(void *stmt, unsigned short column, short cType, void *buffer,
-                                                qintptr bufferBytes, qintptr *indicator);
-    using GetDiagRecW = short(SPISARKA_ODBC_CALL *)(short handleType, void *handle, short record, char16_t *state,
-                                                    qint32 *nativeError, char16_t *message, short messageChars,
-                                                    short *textChars);
-    GetData getData = nullptr;
-    GetDiagRecW getDiagRec = nullptr;
-
-    static const OdbcApi *instance()
-    {
-        static const OdbcApi api = [] {
-            OdbcApi a;
-#ifdef Q_OS_WIN
-            QLibrary lib(QStringLiteral("odbc32"));
-#else
-            QLibrary lib(QStringLiteral("odbc"), 2);
-#endif
-            if (lib.load()) {
-                a.getData = reinterpret_cast<GetData>(lib.resolve("SQLGetData"));
-                a.getDiagRec = reinterpret_cast<GetDiagRecW>(lib.resolve("SQLGetDiagRecW"));
-            }
-            return a;
-        }();
-        return api.getData ? &api : nullptr;
-    }
-};
-
 namespace {
-
-constexpr short SqlSuccess = 0;
-constexpr short SqlSuccessWithInfo = 1;
-constexpr short SqlNoData = 100;
-constexpr short SqlHandleStmt = 3;
-constexpr qintptr SqlNullData = -1;
-constexpr qintptr SqlNoTotal = -4;
 
 constexpr short SqlCWChar = -8;
 constexpr short SqlCBinary = -2;
@@ -96,7 +49,7 @@ struct OdbcTimestamp
 // its announced length for the rest.
 constexpr qintptr FirstTextPiece = 256;
 
-bool succeeded(short r) { return r == SqlSuccess || r == SqlSuccessWithInfo; }
+bool succeeded(short r) { return OdbcApi::succeeded(r); }
 
 } // namespace
 
@@ -106,13 +59,8 @@ RowReader::RowReader(QSqlQuery &query) : mQuery(query)
     for (int i = 0; i < record.count(); ++i)
         mTypes.push_back(record.field(i).metaType());
     mHighPrecision = query.numericalPrecisionPolicy() == QSql::HighPrecision;
-    if (query.driver() && qstrcmp(query.driver()->metaObject()->className(), "QODBCDriver") == 0) {
-        const QVariant statement = query.result() ? query.result()->handle() : QVariant();
-        if (statement.isValid() && statement.metaType().sizeOf() == int(sizeof(void *))) {
-            mStatement = *static_cast<void *const *>(statement.constData());
-            mOdbc = mStatement ? OdbcApi::instance() : nullptr;
-        }
-    }
+    mStatement = OdbcApi::statementHandle(query);
+    mOdbc = mStatement ? OdbcApi::instance() : nullptr;
 }
 
 std::vector<QVariant> RowReader::readRow()
@@ -132,7 +80,7 @@ QString RowReader::odbcDiagnostics() const
             char16_t message[1024] = {};
             qint32 native = 0;
             short length = 0;
-            if (!succeeded(mOdbc->getDiagRec(SqlHandleStmt, mStatement, rec, state, &native, message, 1024, &length)))
+            if (!succeeded(mOdbc->getDiagRec(OdbcApi::HandleStmt, mStatement, rec, state, &native, message, 1024, &length)))
                 break;
             texts.append(QString::fromUtf16(message, qMin<int>(length, 1023)).trimmed());
         }
@@ -151,23 +99,23 @@ QString RowReader::readOdbcText(int column, bool &isNull) const
         const qintptr bytes = qintptr(buffer.size() * sizeof(char16_t));
         qintptr indicator = 0;
         const short r = mOdbc->getData(mStatement, quint16(column + 1), SqlCWChar, buffer.data(), bytes, &indicator);
-        if (r == SqlNoData)
+        if (r == OdbcApi::NoData)
             break;
         if (!succeeded(r))
             throw DbError(odbcDiagnostics());
-        if (indicator == SqlNullData) {
+        if (indicator == OdbcApi::NullData) {
             isNull = true;
             return QString();
         }
         const qintptr room = qintptr(buffer.size()) - 1; // characters before the terminator
-        const bool truncated = indicator == SqlNoTotal || indicator / qintptr(sizeof(char16_t)) > room;
+        const bool truncated = indicator == OdbcApi::NoTotal || indicator / qintptr(sizeof(char16_t)) > room;
         if (!truncated) {
             text.append(QStringView(buffer.data(), indicator / qintptr(sizeof(char16_t))));
             break;
         }
         text.append(QStringView(buffer.data(), room));
         // The rest in one more call where the driver says how much is left.
-        if (indicator != SqlNoTotal) {
+        if (indicator != OdbcApi::NoTotal) {
             const qintptr rest = indicator / qintptr(sizeof(char16_t)) - room;
             if (rest + 1 > qintptr(buffer.size()))
                 buffer.resize(size_t(rest + 1));
@@ -185,15 +133,15 @@ QByteArray RowReader::readOdbcBinary(int column, bool &isNull) const
         qintptr indicator = 0;
         const short r = mOdbc->getData(mStatement, quint16(column + 1), SqlCBinary, buffer.data(), buffer.size(),
                                        &indicator);
-        if (r == SqlNoData)
+        if (r == OdbcApi::NoData)
             break;
         if (!succeeded(r))
             throw DbError(odbcDiagnostics());
-        if (indicator == SqlNullData) {
+        if (indicator == OdbcApi::NullData) {
             isNull = true;
             return QByteArray();
         }
-        if (indicator != SqlNoTotal && indicator <= buffer.size()) {
+        if (indicator != OdbcApi::NoTotal && indicator <= buffer.size()) {
             data.append(buffer.constData(), indicator);
             break;
         }
@@ -210,7 +158,7 @@ QVariant RowReader::readOdbcValue(int column) const
         const short r = mOdbc->getData(mStatement, quint16(column + 1), cType, target, size, &indicator);
         if (!succeeded(r))
             throw DbError(odbcDiagnostics());
-        return indicator != SqlNullData;
+        return indicator != OdbcApi::NullData;
     };
     switch (type.id()) {
     case QMetaType::Int:

@@ -15,10 +15,7 @@ namespace Spisarka {
 
 namespace {
 
-QString errorText(const QSqlError &e)
-{
-    return DbError::textOf(e, QStringLiteral("Błąd wykonania polecenia SQL"));
-}
+const QString failedStatement = QStringLiteral("Błąd wykonania polecenia SQL");
 
 // The character that ends a text, a quoted name or a bracketed name opened by `ch`; none when
 // `ch` opens none of them.
@@ -151,7 +148,14 @@ void SqlQuery::runStatement(const QString &statement, bool readRows)
     if (readRows && names.isEmpty() && mConnection->engine() == SqlDialect::Engine::SQLite) {
         QStringList fields;
         RowStore store;
-        if (readSqliteRows(mConnection->database(), statement, &fields, &store)) {
+        bool read = false;
+        try {
+            read = readSqliteRows(mConnection->database(), statement, &fields, &store);
+        } catch (const DbError &e) {
+            throw mConnection->statementFailure(QSqlError(QString(), e.message(), QSqlError::StatementError),
+                                                failedStatement);
+        }
+        if (read) {
             finishRows(std::move(fields), std::move(store));
             return;
         }
@@ -165,7 +169,7 @@ void SqlQuery::runStatement(const QString &statement, bool readRows)
         ok = q.exec(statement);
     } else {
         if (!q.prepare(statement))
-            throw DbError(errorText(q.lastError()));
+            throw mConnection->statementFailure(q.lastError(), failedStatement);
         for (const QString &name : names) {
             const auto it = mBindings.constFind(name);
             if (it == mBindings.constEnd())
@@ -175,7 +179,7 @@ void SqlQuery::runStatement(const QString &statement, bool readRows)
         ok = q.exec();
     }
     if (!ok)
-        throw DbError(errorText(q.lastError()));
+        throw mConnection->statementFailure(q.lastError(), failedStatement);
     mRowsAffected = q.numRowsAffected();
     if (!readRows) {
         // SQL Server runs a text of several statements as one batch and reports a failure of a
@@ -183,7 +187,7 @@ void SqlQuery::runStatement(const QString &statement, bool readRows)
         while (q.nextResult()) {
         }
         if (q.lastError().isValid())
-            throw DbError(errorText(q.lastError()));
+            throw mConnection->statementFailure(q.lastError(), failedStatement);
         return;
     }
     // Skip result-less parts of a batch (row counts) until a result with columns.
@@ -196,15 +200,20 @@ void SqlQuery::runStatement(const QString &statement, bool readRows)
     // How a value is fetched is the reader's business; the store only keeps it.
     RowStore store;
     store.reset(int(fields.size()));
-    RowReader reader(q);
-    while (q.next()) {
-        const std::vector<QVariant> values = reader.readRow();
-        const int row = store.appendRow();
-        for (int i = 0; i < fields.size() && i < int(values.size()); ++i)
-            store.setValue(row, i, values[i]);
+    try {
+        RowReader reader(q);
+        while (q.next()) {
+            const std::vector<QVariant> values = reader.readRow();
+            const int row = store.appendRow();
+            for (int i = 0; i < fields.size() && i < int(values.size()); ++i)
+                store.setValue(row, i, values[i]);
+        }
+    } catch (const DbError &e) {
+        throw mConnection->statementFailure(QSqlError(QString(), e.message(), QSqlError::StatementError),
+                                            failedStatement);
     }
     if (q.lastError().isValid())
-        throw DbError(errorText(q.lastError()));
+        throw mConnection->statementFailure(q.lastError(), failedStatement);
     finishRows(std::move(fields), std::move(store));
 }
 
@@ -243,11 +252,11 @@ void SqlQuery::execBatch()
             runStatement(s, false);
     } catch (...) {
         if (own)
-            db.rollback();
+            mConnection->rollback();
         throw;
     }
     if (own && !db.commit())
-        throw DbError(errorText(db.lastError()));
+        throw mConnection->statementFailure(db.lastError(), failedStatement);
 }
 
 void SqlQuery::refresh()
@@ -319,6 +328,7 @@ void SqlQuery::post()
         if (mUpdateTable.isEmpty())
             throw DbError(QStringLiteral("Tego zestawienia nie można zapisywać"));
         QStringList sets;
+        mConnection->ensureConnected();
         QSqlQuery q(mConnection->database());
         // Forward-only: another cursor type makes the ODBC drivers wrap the UPDATE in a server cursor.
         q.setForwardOnly(true);
@@ -331,12 +341,12 @@ void SqlQuery::post()
         if (!mPostCondition.isEmpty())
             sql += QStringLiteral(" and (") + mPostCondition + QLatin1Char(')');
         if (!q.prepare(sql))
-            throw DbError(errorText(q.lastError()));
+            throw mConnection->statementFailure(q.lastError(), failedStatement);
         for (int c : columns)
             q.addBindValue(cell(currentRow(), c));
         q.addBindValue(mEditBackup[fieldIndex(key)]);
         if (!q.exec())
-            throw DbError(errorText(q.lastError()));
+            throw mConnection->statementFailure(q.lastError(), failedStatement);
         // Another user removed the row, or changed what the condition asks for: the edit is
         // refused rather than reported as stored.
         if (q.numRowsAffected() == 0)

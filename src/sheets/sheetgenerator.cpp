@@ -276,10 +276,10 @@ GeneratedSheet SheetGenerator::generate(Tdm &data, const GenerationRequest &requ
             throw DbError(db.lastError(), QString());
         }
     } catch (const DbError &e) {
-        db.rollback();
+        data.ADConnection1.rollback();
         throw DbError(notStored + e.message());
     } catch (...) {
-        db.rollback();
+        data.ADConnection1.rollback();
         throw;
     }
     return sheet;

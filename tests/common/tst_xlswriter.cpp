@@ -272,14 +272,17 @@ void TestXlsWriter::failureLeavesNoFile_data()
 {
     QTest::addColumn<QString>("relativePath");
     QTest::addColumn<int>("columns");
-    QTest::newRow("missing folder") << u"brak/lista.xls"_s << 2;
-    QTest::newRow("too many columns") << u"szeroka.xls"_s << 257;
+    QTest::addColumn<QString>("lead"); // the Polish sentence in front of the system's text
+    QTest::newRow("missing folder") << u"brak/lista.xls"_s << 2
+                                    << u"Nie znaleziono pliku lub folderu. Sprawdź ścieżkę.\n"_s;
+    QTest::newRow("too many columns") << u"szeroka.xls"_s << 257 << QString();
 }
 
 void TestXlsWriter::failureLeavesNoFile()
 {
     QFETCH(QString, relativePath);
     QFETCH(int, columns);
+    QFETCH(QString, lead);
 
     QStringList captions;
     for (int c = 0; c < columns; ++c)
@@ -287,7 +290,7 @@ void TestXlsWriter::failureLeavesNoFile()
     const QString file = mDir.filePath(relativePath);
     XlsWriter writer;
     QVERIFY(!writer.write(file, captions, 3, [](int row, int) { return QVariant(row); }));
-    QVERIFY(writer.errorString().startsWith(u"Nie można zapisać pliku "_s));
+    QVERIFY2(writer.errorString().startsWith(lead + u"Nie można zapisać pliku "_s), qPrintable(writer.errorString()));
     QVERIFY(writer.errorString().contains(QDir::toNativeSeparators(file)));
     QVERIFY(!QFile::exists(file));
 }

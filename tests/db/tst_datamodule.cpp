@@ -6,6 +6,7 @@
 #include "widgets/messageservice.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -40,6 +41,8 @@ private Q_SLOTS:
     void cancelRestoresRow();
     void isoDateColumnsComeBackAsDates();
     void switchingEnginesUsesTheOtherDriver();
+    void lockWaitIsBounded();
+    void notADatabaseExplained();
     void missingOrEmptyFileIsNotCreated_data();
     void missingOrEmptyFileIsNotCreated();
     void reloadKeepsTheFilter();
@@ -455,6 +458,62 @@ void TestDataModule::sqlServerInsertReturnsIdThroughOutput()
     QFETCH(QString, insert);
     QFETCH(QString, expected);
     QCOMPARE(MssqlDialect().insertReturningId(insert, u"ian_ianId"_s), expected);
+}
+
+// A write waiting for another user's lock gives up after the lock timeout with the Polish busy
+// message and leaves nothing of its transaction behind.
+void TestDataModule::lockWaitIsBounded()
+{
+    DbConnection::setLockTimeoutMs(300);
+    Tdm other;
+    other.connectWith(mDb->params());
+    DbConnection::setLockTimeoutMs(15000);
+
+    QSqlDatabase holder = dm().ADConnection1.database();
+    QSqlQuery lock(holder);
+    QVERIFY(lock.exec(u"BEGIN IMMEDIATE"_s));
+    QVERIFY(lock.exec(u"update cdn.TstOsoby set nazwa = 'Trzyma' where id = 10"_s));
+
+    SqlQuery &q = *other.ADQtmp;
+    q.setSql(u"insert into cdn.TstOsoby values (40, 'Czeka')"_s);
+    QElapsedTimer timer;
+    timer.start();
+    QString text;
+    try {
+        q.execSql();
+    } catch (const DbError &e) {
+        text = e.message();
+    }
+    const qint64 waited = timer.elapsed();
+    QVERIFY(lock.exec(u"ROLLBACK"_s));
+    QVERIFY2(text.startsWith(u"Baza danych jest zajęta przez innego użytkownika. Spróbuj ponownie za chwilę.\n"_s),
+             qPrintable(text));
+    QVERIFY2(text.contains(u"database is locked"_s), qPrintable(text));
+    QVERIFY2(waited < 10000, qPrintable(QString::number(waited)));
+    QCOMPARE(count(u"id = 40"_s), 0);
+    q.execSql();
+    QCOMPARE(count(u"id = 40"_s), 1);
+}
+
+// A file that is no database: the Polish sentence first, SQLite's own text after it.
+void TestDataModule::notADatabaseExplained()
+{
+    const QString path = mDb->dir() + u"/tekst.db"_s;
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'x'));
+    file.close();
+    Tdm other;
+    QString text;
+    try {
+        other.connectWith({u"DriverID=SQLite"_s, u"Database="_s + path});
+        other.ADQtmp->setSql(u"select count(*) from cdn.sqlite_master"_s);
+        other.ADQtmp->open();
+    } catch (const DbError &e) {
+        text = e.message();
+    }
+    QVERIFY2(text.startsWith(u"Plik nie jest bazą danych programu albo jest uszkodzony."_s), qPrintable(text));
+    QVERIFY2(text.contains(u"file is not a database"_s), qPrintable(text));
 }
 
 QTEST_MAIN(TestDataModule)

@@ -1,6 +1,7 @@
 #include "common/dberror.h"
 #include "support/companyheadercases.h"
 #include "support/mssqldatabase.h"
+#include "support/testguard.h"
 
 #include <QtTest>
 
@@ -44,41 +45,50 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        SPISARKA_MSSQL_OPEN(mDb, Test::MssqlDatabase::ErpTables);
         try {
-            mSaved = mDb.rows(QStringLiteral("select fir_Numer, fir_Wartosc from cdn.Firma where ") + HeaderRows);
-        } catch (const DbError &e) {
-            QFAIL(qPrintable(e.message()));
+            SPISARKA_MSSQL_OPEN(mDb, Test::MssqlDatabase::ErpTables);
+            try {
+                mSaved = mDb.rows(QStringLiteral("select fir_Numer, fir_Wartosc from cdn.Firma where ") + HeaderRows);
+            } catch (const DbError &e) {
+                QFAIL(qPrintable(e.message()));
+            }
         }
+        SPISARKA_TEST_CATCH
     }
 
     void cleanupTestCase()
     {
-        if (mDb.isOpen()) {
-            try {
-                QStringList rows;
-                for (const QVariantList &r : std::as_const(mSaved))
-                    rows.append(r.value(0).toString() + QLatin1Char('=')
-                                + (r.value(1).isNull() ? QStringLiteral("<null>") : r.value(1).toString()));
-                writeFirma(rows);
-            } catch (const DbError &e) {
-                qWarning("%s", qPrintable(e.message()));
+        try {
+            if (mDb.isOpen()) {
+                try {
+                    QStringList rows;
+                    for (const QVariantList &r : std::as_const(mSaved))
+                        rows.append(r.value(0).toString() + QLatin1Char('=')
+                                    + (r.value(1).isNull() ? QStringLiteral("<null>") : r.value(1).toString()));
+                    writeFirma(rows);
+                } catch (const DbError &e) {
+                    qWarning("%s", qPrintable(e.message()));
+                }
             }
+            mDb.close();
         }
-        mDb.close();
+        SPISARKA_TEST_CATCH
     }
 
     void composition_data() { Test::CompanyHeaderCases::addData(); }
 
     void composition()
     {
-        QFETCH(QStringList, rows);
         try {
-            writeFirma(rows);
-            Test::CompanyHeaderCases::check(mDb.dm());
-        } catch (const DbError &e) {
-            QFAIL(qPrintable(e.message()));
+            QFETCH(QStringList, rows);
+            try {
+                writeFirma(rows);
+                Test::CompanyHeaderCases::check(mDb.dm());
+            } catch (const DbError &e) {
+                QFAIL(qPrintable(e.message()));
+            }
         }
+        SPISARKA_TEST_CATCH
     }
 };
 

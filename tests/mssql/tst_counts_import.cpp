@@ -2,6 +2,7 @@
 #include "counts/readingsimport.h"
 #include "db/datamodule.h"
 #include "support/mssqldatabase.h"
+#include "support/testguard.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,7 +47,7 @@ private:
 };
 
 void TestMssqlCountsImport::initTestCase()
-{
+try {
     SPISARKA_MSSQL_OPEN(mDb, Test::MssqlDatabase::ErpTables);
     try {
         mDb.exec(u"delete from cdn.Trwale where srt_srtId between 990001 and 990099"_s);
@@ -62,9 +63,10 @@ void TestMssqlCountsImport::initTestCase()
         QFAIL(qPrintable(e.message()));
     }
 }
+SPISARKA_TEST_CATCH
 
 void TestMssqlCountsImport::cleanupTestCase()
-{
+try {
     if (!mDb.isOpen())
         return;
     try {
@@ -74,6 +76,7 @@ void TestMssqlCountsImport::cleanupTestCase()
     }
     mDb.close();
 }
+SPISARKA_TEST_CATCH
 
 Recorder TestMssqlCountsImport::runImport(int kind, const QByteArray &file, ReadingsImport::Result *result)
 {
@@ -116,7 +119,7 @@ void TestMssqlCountsImport::lookups_data()
 }
 
 void TestMssqlCountsImport::lookups()
-{
+try {
     QFETCH(int, kind);
     QFETCH(QByteArray, file);
     QFETCH(QStringList, expected);
@@ -125,9 +128,10 @@ void TestMssqlCountsImport::lookups()
     QVERIFY2(result.ok, qPrintable(result.error));
     QCOMPARE(got.entries, expected);
 }
+SPISARKA_TEST_CATCH
 
 void TestMssqlCountsImport::batchesTheLookups()
-{
+try {
     // 5,000 lines of 2,500 distinct codes, the register's among them: three statements.
     QByteArray file;
     for (int i = 0; i < 5000; ++i) {
@@ -146,6 +150,7 @@ void TestMssqlCountsImport::batchesTheLookups()
     QCOMPARE(got.entries[2499], u"ROW 990003|TST/DWA|szt|1|Pierwszy"_s);
     QCOMPARE(got.entries[8], ReadingsImport::missingLine(1, u"BRAK/8"_s));
 }
+SPISARKA_TEST_CATCH
 
 QTEST_GUILESS_MAIN(TestMssqlCountsImport)
 #include "tst_counts_import.moc"

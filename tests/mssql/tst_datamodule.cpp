@@ -2,9 +2,11 @@
 #include "db/datamodule.h"
 #include "support/datamodulecases.h"
 #include "support/mssqldatabase.h"
+#include "support/testguard.h"
 #include "widgets/messageservice.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTest>
 #include <algorithm>
 
@@ -36,6 +38,9 @@ private Q_SLOTS:
     void serverTypesReadBack();
     void textsRoundTrip_data();
     void textsRoundTrip();
+    void lockWaitIsBounded();
+    void lostConnectionReconnects();
+    void lostConnectionInTransactionIsReported();
 
 private:
     Test::MssqlDatabase mDb;
@@ -46,7 +51,7 @@ private:
 };
 
 void TestMssqlDataModule::initTestCase()
-{
+try {
     SPISARKA_MSSQL_OPEN(mDb, {});
     const QString suffix = QString::number(QCoreApplication::applicationPid());
     mPeople = u"cdn.SpisarkaTstOsoby"_s + suffix;
@@ -71,40 +76,54 @@ void TestMssqlDataModule::initTestCase()
     // The hook is the data module's own; only the table it writes to is the scratch one.
     mDb.dm().ADQElem->setUpdateTable(mElements);
 }
+SPISARKA_TEST_CATCH
 
 void TestMssqlDataModule::cleanupTestCase()
-{
+try {
     // Dependents first; then the fixture drops the schema if it made it.
     std::reverse(mCreated.begin(), mCreated.end());
     for (const QString &table : std::as_const(mCreated))
         MessageService::instance().guarded([&] { mDb.exec(u"drop table "_s + table); });
     mDb.close();
 }
+SPISARKA_TEST_CATCH
 
 void TestMssqlDataModule::init()
-{
+try {
     Test::DataModuleCases::fillPeople(mDb, mPeople);
     MessageService::instance().resetScript();
 }
+SPISARKA_TEST_CATCH
 
-void TestMssqlDataModule::missingColumnThrows() { Test::DataModuleCases::missingColumnThrows(mDb.dm(), mPeople); }
+void TestMssqlDataModule::missingColumnThrows()
+try {
+    Test::DataModuleCases::missingColumnThrows(mDb.dm(), mPeople);
+}
+SPISARKA_TEST_CATCH
 
 void TestMssqlDataModule::failingStatementShowsServerText()
-{
+try {
     SqlQuery &q = *mDb.dm().ADQtmp;
     q.setSql(u"insert into cdn.SpisarkaNieMaTakiejTabeli (id) values (1)"_s);
+    SPISARKA_EXPECT_FAIL_ON_TEST_SERVER(mDb, "a missing table's name comes back in lower case in the error text", Continue);
     Test::DataModuleCases::failingStatementShowsServerText(q, u"SpisarkaNieMaTakiejTabeli"_s);
 }
+SPISARKA_TEST_CATCH
 
-void TestMssqlDataModule::openingReconnects() { Test::DataModuleCases::openingReconnects(mDb.dm(), mPeople); }
+void TestMssqlDataModule::openingReconnects()
+try {
+    Test::DataModuleCases::openingReconnects(mDb.dm(), mPeople);
+}
+SPISARKA_TEST_CATCH
 
 void TestMssqlDataModule::refreshKeepsCurrentRow()
-{
+try {
     SqlQuery &q = *mDb.dm().ADQtmp;
     q.setKeyField(u"id"_s);
     Test::DataModuleCases::refreshKeepsCurrentRow(mDb, q, mPeople, u"id"_s);
     q.setKeyField(QString());
 }
+SPISARKA_TEST_CATCH
 
 void TestMssqlDataModule::boundValuesStoredAsTyped_data()
 {
@@ -112,21 +131,27 @@ void TestMssqlDataModule::boundValuesStoredAsTyped_data()
 }
 
 void TestMssqlDataModule::boundValuesStoredAsTyped()
-{
+try {
     Test::DataModuleCases::boundValuesStoredAsTyped(mDb, mPeople);
 }
+SPISARKA_TEST_CATCH
 
-void TestMssqlDataModule::batchIsAllOrNothing() { Test::DataModuleCases::batchIsAllOrNothing(mDb, mPeople); }
+void TestMssqlDataModule::batchIsAllOrNothing()
+try {
+    Test::DataModuleCases::batchIsAllOrNothing(mDb, mPeople);
+}
+SPISARKA_TEST_CATCH
 
 // SQL Server takes a text of several statements as one batch and reports the failure of a later
 // one only with that statement's result: executing the text must still fail.
 void TestMssqlDataModule::laterStatementOfATextFails()
-{
+try {
     SqlQuery &q = *mDb.dm().ADQtemp2;
     q.setSql(u"update "_s + mPeople + u" set nazwa = N'Pierwszy' where id = 10;\n"
              "insert into "_s + mPeople + u" values (10, N'Duplikat')"_s);
     QVERIFY_THROWS_EXCEPTION(DbError, q.execSql());
 }
+SPISARKA_TEST_CATCH
 
 void TestMssqlDataModule::beforePostStoresDifference_data()
 {
@@ -134,25 +159,27 @@ void TestMssqlDataModule::beforePostStoresDifference_data()
 }
 
 void TestMssqlDataModule::beforePostStoresDifference()
-{
+try {
     Test::DataModuleCases::beforePostStoresDifference(mDb, mElements);
 }
+SPISARKA_TEST_CATCH
 
 // The column types of the program's tables as the data module reads them: datetime as a date and
 // time, the small integer types as numbers.
 void TestMssqlDataModule::serverTypesReadBack()
-{
+try {
     SqlQuery &q = *mDb.dm().ADQtmp;
     q.setSql(u"select cast('20240316 10:20:30' as datetime) as chwila, cast('20240315' as datetime) as dzien,"
              " cast(1 as tinyint) as prawo, cast(-3 as smallint) as status, cast(null as datetime) as pusty"_s);
     q.open();
     QCOMPARE(q.value(u"chwila"_s).typeId(), QMetaType::QDateTime);
     QCOMPARE(q.asDateTime(u"chwila"_s), QDateTime(QDate(2024, 3, 16), QTime(10, 20, 30)));
-    QCOMPARE(q.asString(u"dzien"_s), u"2024-03-15"_s);
+    QCOMPARE(q.asString(u"dzien"_s), u"15.03.2024"_s);
     QCOMPARE(q.asInteger(u"prawo"_s), 1);
     QCOMPARE(q.asInteger(u"status"_s), -3);
     QVERIFY(q.isNull(u"pusty"_s));
 }
+SPISARKA_TEST_CATCH
 
 // Every text must come back whole, whatever its length and letters: a text column is fetched in
 // pieces until the driver has no more, whatever the column's declared length.
@@ -195,7 +222,7 @@ void TestMssqlDataModule::textsRoundTrip_data()
 }
 
 void TestMssqlDataModule::textsRoundTrip()
-{
+try {
     QFETCH(QString, column);
     QFETCH(QString, text);
     mDb.exec(u"delete from "_s + mTexts);
@@ -215,6 +242,125 @@ void TestMssqlDataModule::textsRoundTrip()
     QCOMPARE(rows.value(0).value(0).toString(), text);
     q.close();
 }
+SPISARKA_TEST_CATCH
+
+// A statement waiting for another user's lock gives up after the lock timeout, rolls its own
+// transaction back and says so in Polish; the other user's work is untouched.
+void TestMssqlDataModule::lockWaitIsBounded()
+try {
+    DbConnection::setLockTimeoutMs(1000);
+    Tdm other;
+    other.connectWith(Test::MssqlDatabase::params());
+    DbConnection::setLockTimeoutMs(15000);
+
+    QSqlDatabase holder = mDb.database();
+    QVERIFY(holder.transaction());
+    mDb.exec(u"update "_s + mPeople + u" set nazwa = N'Trzyma' where id = 10"_s);
+
+    QSqlDatabase waiter = other.ADConnection1.database();
+    QVERIFY(waiter.transaction());
+    SqlQuery &q = *other.ADQtmp;
+    q.setSql(u"insert into "_s + mPeople + u" values (40, N'Wstawiony')"_s);
+    q.execSql();
+    q.setSql(u"update "_s + mPeople + u" set nazwa = N'Czeka' where id = 10"_s);
+    QElapsedTimer timer;
+    timer.start();
+    QString text;
+    try {
+        q.execSql();
+    } catch (const DbError &e) {
+        text = e.message();
+    }
+    const qint64 waited = timer.elapsed();
+    holder.rollback();
+
+    QVERIFY2(text.startsWith(u"Baza danych jest zajęta przez innego użytkownika. Spróbuj ponownie za chwilę.\n"_s),
+             qPrintable(text));
+    QVERIFY2(waited < 10000, qPrintable(QString::number(waited)));
+    QVERIFY(!other.ADConnection1.inTransaction());
+    // The waiter's own insert went with its transaction; the holder's update with its rollback.
+    QCOMPARE(mDb.texts(u"select id, nazwa from "_s + mPeople + u" order by id"_s),
+             QStringList({"10|Kowalski", "20|Nowak", "30|Zieliński"}));
+    // And the waiter's connection goes on working.
+    q.setSql(u"update "_s + mPeople + u" set nazwa = N'Później' where id = 10"_s);
+    q.execSql();
+    QCOMPARE(mDb.scalar(u"select nazwa from "_s + mPeople + u" where id = 10"_s).toString(), u"Później"_s);
+}
+SPISARKA_TEST_CATCH
+
+namespace {
+
+// Ends the connection of `victim` on the server, as a server restart would.
+void killSession(Test::MssqlDatabase &db, Tdm &victim)
+{
+    SqlQuery &q = *victim.ADQtemp2;
+    q.setSql(u"select @@SPID as spid"_s);
+    q.open();
+    const int spid = q.asInteger(u"spid"_s);
+    q.close();
+    db.exec(u"KILL "_s + QString::number(spid));
+}
+
+const QString lostLead = u"Połączenie z serwerem bazy danych zostało przerwane"_s;
+
+} // namespace
+
+// The server drops the connection: the next statement fails with the Polish message, the one
+// after it connects again and works.
+void TestMssqlDataModule::lostConnectionReconnects()
+try {
+    Tdm other;
+    other.connectWith(Test::MssqlDatabase::params());
+    killSession(mDb, other);
+
+    SqlQuery &q = *other.ADQtmp;
+    q.setSql(u"select nazwa from "_s + mPeople + u" where id = 20"_s);
+    QString text;
+    try {
+        q.open();
+    } catch (const DbError &e) {
+        text = e.message();
+    }
+    QVERIFY2(text.startsWith(lostLead), qPrintable(text));
+
+    q.open();
+    QCOMPARE(q.asString(u"nazwa"_s), u"Nowak"_s);
+    q.setSql(u"update "_s + mPeople + u" set nazwa = N'Nowakowski' where id = 20"_s);
+    q.execSql();
+    QCOMPARE(mDb.scalar(u"select nazwa from "_s + mPeople + u" where id = 20"_s).toString(), u"Nowakowski"_s);
+}
+SPISARKA_TEST_CATCH
+
+// Lost inside a transaction: nothing of it is kept, the statements after the loss are not run on
+// a new connection as if nothing happened, and once the caller has given up the transaction the
+// next statement works again.
+void TestMssqlDataModule::lostConnectionInTransactionIsReported()
+try {
+    Tdm other;
+    other.connectWith(Test::MssqlDatabase::params());
+    QSqlDatabase db = other.ADConnection1.database();
+    QVERIFY(db.transaction());
+    SqlQuery &q = *other.ADQtmp;
+    q.setSql(u"insert into "_s + mPeople + u" values (50, N'Pierwszy')"_s);
+    q.execSql();
+    killSession(mDb, other);
+
+    q.setSql(u"insert into "_s + mPeople + u" values (60, N'Drugi')"_s);
+    QString text;
+    try {
+        q.execSql();
+    } catch (const DbError &e) {
+        text = e.message();
+    }
+    QVERIFY2(text.startsWith(lostLead), qPrintable(text));
+    db.rollback();
+    QCOMPARE(mDb.scalar(u"select count(*) from "_s + mPeople + u" where id in (50, 60)"_s).toInt(), 0);
+
+    q.setSql(u"insert into "_s + mPeople + u" values (70, N'Trzeci')"_s);
+    q.execSql();
+    QCOMPARE(mDb.scalar(u"select count(*) from "_s + mPeople + u" where id in (50, 60, 70)"_s).toInt(), 1);
+}
+SPISARKA_TEST_CATCH
 
 QTEST_GUILESS_MAIN(TestMssqlDataModule)
 #include "tst_datamodule.moc"

@@ -2,6 +2,7 @@
 #include "support/generationcases.h"
 #include "support/listordercases.h"
 #include "support/mssqldatabase.h"
+#include "support/testguard.h"
 
 #include <QTest>
 
@@ -19,28 +20,46 @@ class TestMssqlListOrder : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        SPISARKA_MSSQL_OPEN(mDb, MssqlDatabase::ProgramTables | MssqlDatabase::ErpTables);
         try {
-            ListOrderCases::fill(mDb);
-        } catch (const DbError &e) {
-            QFAIL(qPrintable(e.message()));
+            SPISARKA_MSSQL_OPEN(mDb, MssqlDatabase::ProgramTables | MssqlDatabase::ErpTables);
+            try {
+                ListOrderCases::fill(mDb);
+            } catch (const DbError &e) {
+                QFAIL(qPrintable(e.message()));
+            }
         }
+        SPISARKA_TEST_CATCH
     }
 
     // The register rows are all the test's own; the fixture drops the tables it created.
     void cleanupTestCase()
     {
         try {
-            if (mDb.isOpen() && mDb.hasTable(QStringLiteral("Trwale")))
-                GenerationCases::clearRegister(mDb);
-        } catch (const DbError &e) {
-            qWarning("%s", qPrintable(e.message()));
+            try {
+                if (mDb.isOpen() && mDb.hasTable(QStringLiteral("Trwale")))
+                    GenerationCases::clearRegister(mDb);
+            } catch (const DbError &e) {
+                qWarning("%s", qPrintable(e.message()));
+            }
+            mDb.close();
         }
-        mDb.close();
+        SPISARKA_TEST_CATCH
     }
 
-    void groupsOfTheRegister() { ListOrderCases::groupsOfTheRegister(mDb); }
-    void textsUsedOnSheets() { ListOrderCases::textsUsedOnSheets(mDb); }
+    void groupsOfTheRegister()
+    {
+        try {
+            ListOrderCases::groupsOfTheRegister(mDb);
+        }
+        SPISARKA_TEST_CATCH
+    }
+    void textsUsedOnSheets()
+    {
+        try {
+            ListOrderCases::textsUsedOnSheets(mDb);
+        }
+        SPISARKA_TEST_CATCH
+    }
 
 private:
     MssqlDatabase mDb;

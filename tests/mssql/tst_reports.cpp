@@ -1,5 +1,6 @@
 #include "common/dberror.h"
 #include "support/mssqldatabase.h"
+#include "support/testguard.h"
 #include "support/reportcases.h"
 
 #include <QTest>
@@ -16,28 +17,40 @@ class TestMssqlReports : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        SPISARKA_MSSQL_OPEN(mDb, Test::MssqlDatabase::ProgramTables | Test::MssqlDatabase::ErpTables);
         try {
-            mRecords = Test::ReportCases::create(mDb);
-        } catch (const DbError &e) {
-            QFAIL(qPrintable(e.message()));
+            SPISARKA_MSSQL_OPEN(mDb, Test::MssqlDatabase::ProgramTables | Test::MssqlDatabase::ErpTables);
+            try {
+                mRecords = Test::ReportCases::create(mDb);
+            } catch (const DbError &e) {
+                QFAIL(qPrintable(e.message()));
+            }
         }
+        SPISARKA_TEST_CATCH
     }
 
     void cleanupTestCase()
     {
-        if (mDb.isOpen()) {
-            try {
-                Test::ReportCases::remove(mDb);
-            } catch (const DbError &) {
-                // close() drops the program's tables anyway
+        try {
+            if (mDb.isOpen()) {
+                try {
+                    Test::ReportCases::remove(mDb);
+                } catch (const DbError &) {
+                    // close() drops the program's tables anyway
+                }
             }
+            mDb.close();
         }
-        mDb.close();
+        SPISARKA_TEST_CATCH
     }
 
     void pages_data() { Test::ReportCases::addData(); }
-    void pages() { Test::ReportCases::check(mRecords); }
+    void pages()
+    {
+        try {
+            Test::ReportCases::check(mRecords);
+        }
+        SPISARKA_TEST_CATCH
+    }
 
 private:
     Test::MssqlDatabase mDb;

@@ -3,6 +3,7 @@
 #include "db/schemainstaller.h"
 #include "support/counttriggercases.h"
 #include "support/mssqldatabase.h"
+#include "support/testguard.h"
 #include "support/upgradecases.h"
 #include "support/userstablecases.h"
 
@@ -16,6 +17,8 @@ const char *const programTables[] = {"KEVInwArkuszePomElem", "KEVInwArkuszePom",
                                      "KEVInwUsers"};
 
 const QString triggerName = QStringLiteral("KEVInwArkuszePomElem_InsertUpdate_Trigger");
+
+#define ColumnDefaultText "INFORMATION_SCHEMA.COLUMNS shows a column default as ''::\"varchar\" or 0::smallint, not ('') or ((0))"
 
 } // namespace
 
@@ -68,138 +71,198 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() { SPISARKA_MSSQL_OPEN(mDb, {}); }
+    void initTestCase()
+    {
+        try {
+            SPISARKA_MSSQL_OPEN(mDb, {});
+        }
+        SPISARKA_TEST_CATCH
+    }
 
     // The objects the failure cases put in the installation's way.
     void cleanup()
     {
         try {
-            mDb.exec(QStringLiteral("IF OBJECT_ID('cdn.%1', 'U') IS NOT NULL DROP TABLE cdn.%1").arg(triggerName));
-            mDb.exec(QStringLiteral("IF OBJECT_ID('cdn.KEVInwUsers', 'SN') IS NOT NULL DROP SYNONYM cdn.KEVInwUsers"));
-        } catch (const DbError &e) {
-            QFAIL(qPrintable(e.message()));
+            try {
+                mDb.exec(QStringLiteral("IF OBJECT_ID('cdn.%1', 'U') IS NOT NULL DROP TABLE cdn.%1").arg(triggerName));
+                // The T-SQL test server has no synonyms and refuses the statement even when the
+                // condition is false; userTableFailureStopsTheStart cannot make one there.
+                if (!mDb.isTestServer())
+                    mDb.exec(QStringLiteral("IF OBJECT_ID('cdn.KEVInwUsers', 'SN') IS NOT NULL DROP SYNONYM cdn.KEVInwUsers"));
+            } catch (const DbError &e) {
+                QFAIL(qPrintable(e.message()));
+            }
         }
+        SPISARKA_TEST_CATCH
     }
 
-    void cleanupTestCase() { mDb.close(); }
+    void cleanupTestCase()
+    {
+        try {
+            mDb.close();
+        }
+        SPISARKA_TEST_CATCH
+    }
 
     void freshInstall()
     {
-        installFresh();
+        try {
+            installFresh();
 
-        const QString text = QStringLiteral("varchar|%1|NO|('')|0");
-        const QString key = QStringLiteral("%1|int|<null>|NO|<null>|1");
-        const QString number = QStringLiteral("%1|%2|<null>|%3|<null>|0");
-        QStringList sheet = {key.arg("ian_ianId"),
-                             number.arg("ian_Typ", "int", "NO"),
-                             number.arg("ian_Rok", "int", "NO"),
-                             number.arg("ian_numerNr", "int", "NO"),
-                             QStringLiteral("ian_NumerPelny|varchar|50|NO|<null>|0"),
-                             number.arg("ian_Status", "smallint", "NO"),
-                             number.arg("ian_DataWyst", "datetime", "NO")};
-        for (const QString &c : Test::UpgradeCases::LaterSheetColumns)
-            sheet.append(c + QLatin1Char('|') + text.arg(100));
-        QCOMPARE(columnsOf(QStringLiteral("KEVInwArkusze")), sheet);
-        QStringList elem = {key.arg("aie_aieId")};
-        for (const char *c : {"aie_ainId", "aie_Lp", "aie_itemId", "aie_IloscWgSpisu", "aie_IloscBiezaca", "aie_Roznica"})
-            elem.append(number.arg(QLatin1String(c), "int", "NO"));
-        QCOMPARE(columnsOf(QStringLiteral("KEVInwArkuszeElem")), elem);
-        QStringList pom = {key.arg("aip_aipid")};
-        for (const char *c : {"aip_ianId", "aip_userId", "aip_numer"})
-            pom.append(number.arg(QLatin1String(c), "int", "YES"));
-        pom.append(QStringLiteral("aip_Opis|") + text.arg(1000));
-        QCOMPARE(columnsOf(QStringLiteral("KEVInwArkuszePom")), pom);
-        QStringList pomElem = {key.arg("aipe_aipeId")};
-        for (const char *c : {"aipe_aipId", "aipe_Lp", "aipe_Ilosc", "aipe_itemId"})
-            pomElem.append(number.arg(QLatin1String(c), "int", "YES"));
-        QCOMPARE(columnsOf(QStringLiteral("KEVInwArkuszePomElem")), pomElem);
-        QStringList users = {key.arg("user_id"), QStringLiteral("user_kod|varchar|10|YES|<null>|0"),
-                             QStringLiteral("user_Nazwisko|varchar|50|YES|<null>|0"),
-                             QStringLiteral("user_pass|varchar|50|YES|<null>|0"), number.arg("user_dostep", "int", "YES")};
-        for (const char *c : {"user_AIPodglad", "user_AIDodawanie", "user_AIEdycja", "user_AIUsuwanie", "user_APPodglad",
-                              "user_APDodawanie", "user_APEdycja", "user_APUsuwanie", "user_kolektor"})
-            users.append(QLatin1String(c) + QStringLiteral("|tinyint|<null>|NO|((0))|0"));
-        QCOMPARE(columnsOf(QStringLiteral("KEVInwUsers")), users);
+            const QString text = QStringLiteral("varchar|%1|NO|('')|0");
+            const QString key = QStringLiteral("%1|int|<null>|NO|<null>|1");
+            const QString number = QStringLiteral("%1|%2|<null>|%3|<null>|0");
+            QStringList sheet = {key.arg("ian_ianId"),
+                                 number.arg("ian_Typ", "int", "NO"),
+                                 number.arg("ian_Rok", "int", "NO"),
+                                 number.arg("ian_numerNr", "int", "NO"),
+                                 QStringLiteral("ian_NumerPelny|varchar|50|NO|<null>|0"),
+                                 number.arg("ian_Status", "smallint", "NO"),
+                                 number.arg("ian_DataWyst", "datetime", "NO")};
+            for (const QString &c : Test::UpgradeCases::LaterSheetColumns)
+                sheet.append(c + QLatin1Char('|') + text.arg(100));
+            SPISARKA_EXPECT_FAIL_ON_TEST_SERVER(mDb, ColumnDefaultText, Continue);
+            QCOMPARE(columnsOf(QStringLiteral("KEVInwArkusze")), sheet);
+            QStringList elem = {key.arg("aie_aieId")};
+            for (const char *c : {"aie_ainId", "aie_Lp", "aie_itemId", "aie_IloscWgSpisu", "aie_IloscBiezaca", "aie_Roznica"})
+                elem.append(number.arg(QLatin1String(c), "int", "NO"));
+            QCOMPARE(columnsOf(QStringLiteral("KEVInwArkuszeElem")), elem);
+            QStringList pom = {key.arg("aip_aipid")};
+            for (const char *c : {"aip_ianId", "aip_userId", "aip_numer"})
+                pom.append(number.arg(QLatin1String(c), "int", "YES"));
+            pom.append(QStringLiteral("aip_Opis|") + text.arg(1000));
+            SPISARKA_EXPECT_FAIL_ON_TEST_SERVER(mDb, ColumnDefaultText, Continue);
+            QCOMPARE(columnsOf(QStringLiteral("KEVInwArkuszePom")), pom);
+            QStringList pomElem = {key.arg("aipe_aipeId")};
+            for (const char *c : {"aipe_aipId", "aipe_Lp", "aipe_Ilosc", "aipe_itemId"})
+                pomElem.append(number.arg(QLatin1String(c), "int", "YES"));
+            QCOMPARE(columnsOf(QStringLiteral("KEVInwArkuszePomElem")), pomElem);
+            QStringList users = {key.arg("user_id"), QStringLiteral("user_kod|varchar|10|YES|<null>|0"),
+                                 QStringLiteral("user_Nazwisko|varchar|50|YES|<null>|0"),
+                                 QStringLiteral("user_pass|varchar|50|YES|<null>|0"), number.arg("user_dostep", "int", "YES")};
+            for (const char *c : {"user_AIPodglad", "user_AIDodawanie", "user_AIEdycja", "user_AIUsuwanie", "user_APPodglad",
+                                  "user_APDodawanie", "user_APEdycja", "user_APUsuwanie", "user_kolektor"})
+                users.append(QLatin1String(c) + QStringLiteral("|tinyint|<null>|NO|((0))|0"));
+            SPISARKA_EXPECT_FAIL_ON_TEST_SERVER(mDb, ColumnDefaultText, Continue);
+            QCOMPARE(columnsOf(QStringLiteral("KEVInwUsers")), users);
 
-        QCOMPARE(mDb.texts(QStringLiteral("select OBJECT_NAME(kc.parent_object_id), kc.name, i.type_desc from sys.key_constraints kc"
-                                          " join sys.indexes i on i.object_id = kc.parent_object_id and i.index_id = kc.unique_index_id"
-                                          " where kc.schema_id = SCHEMA_ID('cdn') and kc.name like 'PK_KEVInw%' order by kc.name")),
-                 QStringList({"KEVInwArkusze|PK_KEVInwArkusze|CLUSTERED",
-                              "KEVInwArkuszeElem|PK_KEVInwArkuszeElem|CLUSTERED",
-                              "KEVInwArkuszePom|PK_KEVInwArkuszePom|CLUSTERED",
-                              "KEVInwArkuszePomElem|PK_KEVInwArkuszePomElem|CLUSTERED"}));
-        QCOMPARE(count(QStringLiteral("select count(*) from sys.key_constraints where parent_object_id = OBJECT_ID('cdn.KEVInwUsers')")), 0);
-        QCOMPARE(mDb.texts(QStringLiteral("select name, delete_referential_action_desc, update_referential_action_desc,"
-                                          " is_disabled, is_not_trusted from sys.foreign_keys where schema_id = SCHEMA_ID('cdn')"
-                                          " and name like 'FK_KEVInw%' order by name")),
-                 QStringList({"FK_KEVInwArkuszeElem_KEVInwArkusze|CASCADE|CASCADE|0|0",
-                              "FK_KEVInwArkuszePom_KEVInwArkusze|CASCADE|CASCADE|0|0",
-                              "FK_KEVInwArkuszePomElem_KEVInwArkuszePom|CASCADE|CASCADE|0|0"}));
-        QCOMPARE(mDb.texts(QStringLiteral("select OBJECT_SCHEMA_NAME(t.object_id), t.name, te.type_desc, t.is_instead_of_trigger"
-                                          " from sys.triggers t join sys.trigger_events te on te.object_id = t.object_id"
-                                          " where t.parent_id = OBJECT_ID('cdn.KEVInwArkuszePomElem') order by te.type_desc")),
-                 QStringList({"cdn|KEVInwArkuszePomElem_InsertUpdate_Trigger|DELETE|0",
-                              "cdn|KEVInwArkuszePomElem_InsertUpdate_Trigger|INSERT|0",
-                              "cdn|KEVInwArkuszePomElem_InsertUpdate_Trigger|UPDATE|0"}));
-        QCOMPARE(mDb.texts(QStringLiteral("select user_kod, user_Nazwisko, user_pass, user_dostep, user_AIPodglad, user_AIDodawanie,"
-                                          " user_AIEdycja, user_AIUsuwanie, user_APPodglad, user_APDodawanie, user_APEdycja,"
-                                          " user_APUsuwanie, user_kolektor from cdn.KEVInwUsers")),
-                 QStringList({"ADMIN|Administrator||2|1|1|1|1|1|1|1|1|0"}));
+            SPISARKA_EXPECT_FAIL_ON_TEST_SERVER(
+                mDb, "sys views give object names in lower case, and a primary key is no clustered index there", Continue);
+            QCOMPARE(mDb.texts(QStringLiteral("select OBJECT_NAME(kc.parent_object_id), kc.name, i.type_desc from sys.key_constraints kc"
+                                              " join sys.indexes i on i.object_id = kc.parent_object_id and i.index_id = kc.unique_index_id"
+                                              " where kc.schema_id = SCHEMA_ID('cdn') and kc.name like 'PK_KEVInw%' order by kc.name")),
+                     QStringList({"KEVInwArkusze|PK_KEVInwArkusze|CLUSTERED",
+                                  "KEVInwArkuszeElem|PK_KEVInwArkuszeElem|CLUSTERED",
+                                  "KEVInwArkuszePom|PK_KEVInwArkuszePom|CLUSTERED",
+                                  "KEVInwArkuszePomElem|PK_KEVInwArkuszePomElem|CLUSTERED"}));
+            QCOMPARE(count(QStringLiteral("select count(*) from sys.key_constraints where parent_object_id = OBJECT_ID('cdn.KEVInwUsers')")), 0);
+            SPISARKA_EXPECT_FAIL_ON_TEST_SERVER(mDb, "sys views give object names in lower case", Continue);
+            QCOMPARE(mDb.texts(QStringLiteral("select name, delete_referential_action_desc, update_referential_action_desc,"
+                                              " is_disabled, is_not_trusted from sys.foreign_keys where schema_id = SCHEMA_ID('cdn')"
+                                              " and name like 'FK_KEVInw%' order by name")),
+                     QStringList({"FK_KEVInwArkuszeElem_KEVInwArkusze|CASCADE|CASCADE|0|0",
+                                  "FK_KEVInwArkuszePom_KEVInwArkusze|CASCADE|CASCADE|0|0",
+                                  "FK_KEVInwArkuszePomElem_KEVInwArkuszePom|CASCADE|CASCADE|0|0"}));
+            SPISARKA_EXPECT_FAIL_ON_TEST_SERVER(mDb, "sys views give object names in lower case", Continue);
+            QCOMPARE(mDb.texts(QStringLiteral("select OBJECT_SCHEMA_NAME(t.object_id), t.name, te.type_desc, t.is_instead_of_trigger"
+                                              " from sys.triggers t join sys.trigger_events te on te.object_id = t.object_id"
+                                              " where t.parent_id = OBJECT_ID('cdn.KEVInwArkuszePomElem') order by te.type_desc")),
+                     QStringList({"cdn|KEVInwArkuszePomElem_InsertUpdate_Trigger|DELETE|0",
+                                  "cdn|KEVInwArkuszePomElem_InsertUpdate_Trigger|INSERT|0",
+                                  "cdn|KEVInwArkuszePomElem_InsertUpdate_Trigger|UPDATE|0"}));
+            QCOMPARE(mDb.texts(QStringLiteral("select user_kod, user_Nazwisko, user_pass, user_dostep, user_AIPodglad, user_AIDodawanie,"
+                                              " user_AIEdycja, user_AIUsuwanie, user_APPodglad, user_APDodawanie, user_APEdycja,"
+                                              " user_APUsuwanie, user_kolektor from cdn.KEVInwUsers")),
+                     QStringList({"ADMIN|Administrator||2|1|1|1|1|1|1|1|1|0"}));
+        }
+        SPISARKA_TEST_CATCH
     }
 
     void secondRunChangesNothing()
     {
-        installFresh();
-        const QStringList before = catalog();
-        QCOMPARE(SchemaInstaller(mDb.dm()).InstallSchema(), QStringList());
-        QCOMPARE(catalog(), before);
-        QCOMPARE(count(QStringLiteral("select count(*) from cdn.KEVInwUsers")), 1);
+        try {
+            installFresh();
+            const QStringList before = catalog();
+            QCOMPARE(SchemaInstaller(mDb.dm()).InstallSchema(), QStringList());
+            QCOMPARE(catalog(), before);
+            QCOMPARE(count(QStringLiteral("select count(*) from cdn.KEVInwUsers")), 1);
+        }
+        SPISARKA_TEST_CATCH
     }
 
     void upgrade_data() { Test::UpgradeCases::addData(); }
 
     void upgrade()
     {
-        QFETCH(int, sheetExtra);
-        QFETCH(bool, withOpis);
-        mDb.dropProgramTables();
-        Test::UpgradeCases::createOlderTables(mDb, sheetExtra, withOpis);
+        try {
+            QFETCH(int, sheetExtra);
+            QFETCH(bool, withOpis);
+            mDb.dropProgramTables();
+            Test::UpgradeCases::createOlderTables(mDb, sheetExtra, withOpis);
 
-        SchemaInstaller installer(mDb.dm());
-        QCOMPARE(installer.InstallSchema(), QStringList());
-        Test::UpgradeCases::checkValues(mDb, sheetExtra, withOpis);
-        QCOMPARE(triggers(), 0);
+            SchemaInstaller installer(mDb.dm());
+            QCOMPARE(installer.InstallSchema(), QStringList());
+            Test::UpgradeCases::checkValues(mDb, sheetExtra, withOpis);
+            QCOMPARE(triggers(), 0);
 
-        const QStringList upgraded = catalog();
-        QCOMPARE(installer.InstallSchema(), QStringList());
-        QCOMPARE(catalog(), upgraded);
+            const QStringList upgraded = catalog();
+            QCOMPARE(installer.InstallSchema(), QStringList());
+            QCOMPARE(catalog(), upgraded);
+        }
+        SPISARKA_TEST_CATCH
     }
 
     void triggerFailureLetsTheStartGoOn()
     {
-        mDb.dropProgramTables();
-        // An object of the trigger's name already exists, so the trigger cannot be created.
-        mDb.exec(QStringLiteral("create table cdn.%1 (x int)").arg(triggerName));
+        try {
+            mDb.dropProgramTables();
+            if (mDb.isTestServer())
+                mDb.createUsersTableAsInstalled();
+            // An object of the trigger's name already exists, so the trigger cannot be created.
+            mDb.exec(QStringLiteral("create table cdn.%1 (x int)").arg(triggerName));
 
-        QCOMPARE(SchemaInstaller(mDb.dm()).InstallSchema(), QStringList({"Blad tworzenia triggera"}));
-        QCOMPARE(count(QStringLiteral("select count(*) from sys.triggers where parent_id = OBJECT_ID('cdn.KEVInwArkuszePomElem')")), 0);
-        QCOMPARE(mDb.texts(QStringLiteral("select user_kod from cdn.KEVInwUsers")), QStringList({"ADMIN"}));
-        QCOMPARE(count(QStringLiteral("select count(*) from INFORMATION_SCHEMA.COLUMNS where TABLE_SCHEMA = 'cdn'"
-                                      " and TABLE_NAME = 'KEVInwArkuszePom' and COLUMN_NAME = 'aip_Opis'")), 1);
+            SPISARKA_EXPECT_FAIL_ON_TEST_SERVER(mDb, "a trigger may share a table's name, so nothing blocks it", Continue);
+            QCOMPARE(SchemaInstaller(mDb.dm()).InstallSchema(), QStringList({"Blad tworzenia triggera"}));
+            SPISARKA_EXPECT_FAIL_ON_TEST_SERVER(mDb, "a trigger may share a table's name, so nothing blocks it", Continue);
+            QCOMPARE(count(QStringLiteral("select count(*) from sys.triggers where parent_id = OBJECT_ID('cdn.KEVInwArkuszePomElem')")), 0);
+            QCOMPARE(mDb.texts(QStringLiteral("select user_kod from cdn.KEVInwUsers")), QStringList({"ADMIN"}));
+            QCOMPARE(count(QStringLiteral("select count(*) from INFORMATION_SCHEMA.COLUMNS where TABLE_SCHEMA = 'cdn'"
+                                          " and TABLE_NAME = 'KEVInwArkuszePom' and COLUMN_NAME = 'aip_Opis'")), 1);
+        }
+        SPISARKA_TEST_CATCH
     }
 
     void userTableFailureStopsTheStart()
     {
-        mDb.dropProgramTables();
-        // A synonym is no table for the existence check, but its name blocks CREATE TABLE.
-        mDb.exec(QStringLiteral("create synonym cdn.KEVInwUsers for cdn.SpisarkaNieMaTakiejTabeli"));
+        try {
+            mDb.dropProgramTables();
+            // A synonym is no table for the existence check, but its name blocks CREATE TABLE.
+            SPISARKA_EXPECT_FAIL_ON_TEST_SERVER(mDb, "CREATE SYNONYM is not supported", Abort);
+            mDb.exec(QStringLiteral("create synonym cdn.KEVInwUsers for cdn.SpisarkaNieMaTakiejTabeli"));
 
-        SchemaInstaller installer(mDb.dm());
-        QVERIFY_THROWS_EXCEPTION(DbError, installer.InstallSchema());
-        QCOMPARE(installer.handledFailures(), QStringList());
-        // The sheet tables and the trigger were created before the user table was reached.
-        QVERIFY(mDb.hasTable(QStringLiteral("KEVInwArkuszePomElem")));
-        QCOMPARE(triggers(), 1);
+            SchemaInstaller installer(mDb.dm());
+            QVERIFY_THROWS_EXCEPTION(DbError, installer.InstallSchema());
+            QCOMPARE(installer.handledFailures(), QStringList());
+            // The sheet tables and the trigger were created before the user table was reached.
+            QVERIFY(mDb.hasTable(QStringLiteral("KEVInwArkuszePomElem")));
+            QCOMPARE(triggers(), 1);
+        }
+        SPISARKA_TEST_CATCH
+    }
+
+    // The rights columns are added to the users table one by one, as in existing installations.
+    void rightsColumnsAdded()
+    {
+        try {
+            mDb.dropProgramTables();
+            SchemaInstaller installer(mDb.dm());
+            SPISARKA_EXPECT_FAIL_ON_TEST_SERVER(
+                mDb, "ALTER TABLE ... ADD of a tinyint column with a default fails (tuple already updated by self)", Abort);
+            QVERIFY_THROWS_NO_EXCEPTION(installer.InstallSchema());
+            QCOMPARE(mDb.texts(QStringLiteral("select user_kod, user_AIPodglad, user_kolektor from cdn.KEVInwUsers")),
+                     QStringList({"ADMIN|1|0"}));
+        }
+        SPISARKA_TEST_CATCH
     }
 
     void usersTableFailurePartWay_data() { Test::UsersTableCases::failurePartWay_data(); }
@@ -236,26 +299,32 @@ private Q_SLOTS:
     // so that the next start can try again.
     void partialTablesStopTheStart()
     {
-        mDb.dropProgramTables();
-        mDb.exec(QStringLiteral("create table cdn.KEVInwArkuszeElem (aie_aieId int not null primary key)"));
+        try {
+            mDb.dropProgramTables();
+            mDb.exec(QStringLiteral("create table cdn.KEVInwArkuszeElem (aie_aieId int not null primary key)"));
 
-        SchemaInstaller installer(mDb.dm());
-        QVERIFY_THROWS_EXCEPTION(DbError, installer.InstallSchema());
-        QCOMPARE(installer.handledFailures(), QStringList());
-        QVERIFY(!mDb.hasTable(QStringLiteral("KEVInwArkusze")));
-        QVERIFY(!mDb.hasTable(QStringLiteral("KEVInwUsers")));
-        QCOMPARE(triggers(), 0);
+            SchemaInstaller installer(mDb.dm());
+            QVERIFY_THROWS_EXCEPTION(DbError, installer.InstallSchema());
+            QCOMPARE(installer.handledFailures(), QStringList());
+            QVERIFY(!mDb.hasTable(QStringLiteral("KEVInwArkusze")));
+            QVERIFY(!mDb.hasTable(QStringLiteral("KEVInwUsers")));
+            QCOMPARE(triggers(), 0);
+        }
+        SPISARKA_TEST_CATCH
     }
 
     void trigger_data() { Test::CountTriggerCases::addData(); }
 
     void trigger()
     {
-        if (!mTriggerSchema) {
-            installFresh();
-            mTriggerSchema = true;
+        try {
+            if (!mTriggerSchema) {
+                installFresh();
+                mTriggerSchema = true;
+            }
+            Test::CountTriggerCases::check(mDb);
         }
-        Test::CountTriggerCases::check(mDb);
+        SPISARKA_TEST_CATCH
     }
 
 private:

@@ -5,6 +5,7 @@
 #include "support/inplacecases.h"
 #include "support/mssqldatabase.h"
 #include "support/otheruser.h"
+#include "support/testguard.h"
 #include "widgets/messageservice.h"
 
 #include <QTest>
@@ -73,7 +74,7 @@ QList<int> TestMssqlSheetsEditor::column(SqlQuery &q, const QString &field) cons
 }
 
 void TestMssqlSheetsEditor::initTestCase()
-{
+try {
     SPISARKA_MSSQL_OPEN(mDb, Test::MssqlDatabase::ProgramTables | Test::MssqlDatabase::ErpTables);
     try {
         exec(u"delete from cdn.Trwale where srt_srtId between 990001 and 990099"_s);
@@ -88,9 +89,10 @@ void TestMssqlSheetsEditor::initTestCase()
         QFAIL(qPrintable(e.message()));
     }
 }
+SPISARKA_TEST_CATCH
 
 void TestMssqlSheetsEditor::cleanupTestCase()
-{
+try {
     MessageService &ms = MessageService::instance();
     if (mDb.isOpen() && mDb.hasTable(u"Trwale"_s) && mDb.hasTable(u"Wyposazenie"_s)) {
         ms.guarded([this] { exec(u"delete from cdn.Trwale where srt_srtId between 990001 and 990099"_s); });
@@ -98,14 +100,16 @@ void TestMssqlSheetsEditor::cleanupTestCase()
     }
     mDb.close();
 }
+SPISARKA_TEST_CATCH
 
 void TestMssqlSheetsEditor::init()
-{
+try {
     MessageService::instance().resetScript();
 }
+SPISARKA_TEST_CATCH
 
 void TestMssqlSheetsEditor::cleanup()
-{
+try {
     for (int id : std::as_const(mSheets)) {
         MessageService::instance().guarded([&] {
             exec(u"delete from cdn.KEVInwArkuszeElem where aie_ainId = %1"_s.arg(id));
@@ -114,6 +118,7 @@ void TestMssqlSheetsEditor::cleanup()
     }
     mSheets.clear();
 }
+SPISARKA_TEST_CATCH
 
 // An empty buffer sheet of the kind in year 2990, where no real sheet lives.
 int TestMssqlSheetsEditor::createSheet(int kind)
@@ -131,7 +136,7 @@ int TestMssqlSheetsEditor::createSheet(int kind)
 }
 
 void TestMssqlSheetsEditor::addElementTakesNextLp()
-{
+try {
     const int sheet = createSheet(2);
     Tdm &data = mDb.dm();
     QCOMPARE(SheetEditorSql::addElement(data, sheet, EquipHalf, 3).value_or(0), 1);
@@ -148,6 +153,7 @@ void TestMssqlSheetsEditor::addElementTakesNextLp()
     QCOMPARE(SheetEditorSql::addElement(data, sheet, EquipLow, 1).value_or(0), 4);
     QCOMPARE(scalar(u"select count(*) from cdn.KEVInwArkuszeElem where aie_ainId = %1"_s.arg(sheet)).toInt(), 3);
 }
+SPISARKA_TEST_CATCH
 
 void TestMssqlSheetsEditor::elementListJoinsRegister_data()
 {
@@ -161,7 +167,7 @@ void TestMssqlSheetsEditor::elementListJoinsRegister_data()
 }
 
 void TestMssqlSheetsEditor::elementListJoinsRegister()
-{
+try {
     QFETCH(int, kind);
     QFETCH(int, card);
     QFETCH(QString, number);
@@ -187,9 +193,10 @@ void TestMssqlSheetsEditor::elementListJoinsRegister()
     QCOMPARE(scalar(u"select aie_IloscWgSpisu"_s + where).toInt(), 4);
     QCOMPARE(scalar(u"select aie_Roznica"_s + where).toInt(), 3);
 }
+SPISARKA_TEST_CATCH
 
 void TestMssqlSheetsEditor::pickerListsMissingCardsOfKind()
-{
+try {
     const int fixed = createSheet(1);
     SheetEditorSql::addElement(mDb.dm(), fixed, FixedA, 1);
     SheetEditorSql::openPicker(mDb.dm(), u"1"_s, fixed);
@@ -208,9 +215,10 @@ void TestMssqlSheetsEditor::pickerListsMissingCardsOfKind()
     QVERIFY(items.locate(u"ID"_s, int(EquipLow)));
     QCOMPARE(items.asInteger(u"Ilosc"_s), 1);
 }
+SPISARKA_TEST_CATCH
 
 void TestMssqlSheetsEditor::saveHeaderBindsTexts()
-{
+try {
     const int sheet = createSheet(3);
     QCOMPARE(SheetEditorSql::highestNumberText(mDb.dm(), 2990), u"5"_s);
     QCOMPARE(SheetEditorSql::highestNumberText(mDb.dm(), 2989), QString());
@@ -237,6 +245,7 @@ void TestMssqlSheetsEditor::saveHeaderBindsTexts()
     QVERIFY(SheetEditorSql::usedTexts(mDb.dm(), SheetEditorSql::HeaderText::OsobaOdpowiedzialna)
                 .contains(header.osobaOdpowiedzialna));
 }
+SPISARKA_TEST_CATCH
 
 void TestMssqlSheetsEditor::recalculation_data()
 {
@@ -250,7 +259,7 @@ void TestMssqlSheetsEditor::recalculation_data()
 }
 
 void TestMssqlSheetsEditor::recalculation()
-{
+try {
     QFETCH(int, kind);
     QFETCH(int, card);
     QFETCH(int, book);
@@ -265,11 +274,12 @@ void TestMssqlSheetsEditor::recalculation()
     QCOMPARE(scalar(u"select aie_IloscBiezaca"_s + elem.arg(sheet).arg(2)).toInt(), 0);
     QCOMPARE(scalar(u"select aie_Roznica"_s + elem.arg(sheet).arg(2)).toInt(), 2);
 }
+SPISARKA_TEST_CATCH
 
 // The register's list with its bound texts ("ŚT" needs the Polish code page), and the four
 // deletions of one batch.
 void TestMssqlSheetsEditor::registerListAndDeletion()
-{
+try {
     const int sheet = createSheet(1);
     SheetEditorSql::addElement(mDb.dm(), sheet, FixedA, 1);
     exec(u"insert into cdn.KEVInwArkuszePom(aip_ianId, aip_userId, aip_numer) values (%1, 1, 1)"_s.arg(sheet));
@@ -295,6 +305,7 @@ void TestMssqlSheetsEditor::registerListAndDeletion()
     QCOMPARE(scalar(u"select count(*) from cdn.KEVInwArkuszePom where aip_ianId = %1"_s.arg(sheet)).toInt(), 0);
     QCOMPARE(scalar(u"select count(*) from cdn.KEVInwArkuszePomElem where aipe_aipId = %1"_s.arg(countSheet)).toInt(), 0);
 }
+SPISARKA_TEST_CATCH
 
 // Recalculation (through OUTPUT), adding and removing change the open list in place: the rows
 // stay what a reload would read.

@@ -3,6 +3,7 @@
 #include "sheets/sheetgenerator.h"
 #include "support/generationcases.h"
 #include "support/mssqldatabase.h"
+#include "support/testguard.h"
 
 #include <QTest>
 
@@ -24,25 +25,58 @@ private Q_SLOTS:
     void init();
 
     void filterLists_data() { GenerationCases::filterLists_data(); }
-    void filterLists() { GenerationCases::filterLists(mDb); }
+    void filterLists()
+    {
+        try {
+            GenerationCases::filterLists(mDb);
+        }
+        SPISARKA_TEST_CATCH
+    }
     void usedKindsOfInventory();
     void elements_data() { GenerationCases::elements_data(); }
-    void elements() { GenerationCases::elements(mDb); }
+    void elements()
+    {
+        try {
+            GenerationCases::elements(mDb);
+        }
+        SPISARKA_TEST_CATCH
+    }
     void oneElementPerAsset();
     void emptyTextIsAChoice_data() { GenerationCases::emptyTextIsAChoice_data(); }
-    void emptyTextIsAChoice() { GenerationCases::emptyTextIsAChoice(mDb); }
-    void numbersRunPerYearOverAllKinds() { GenerationCases::numbersRunPerYearOverAllKinds(mDb); }
+    void emptyTextIsAChoice()
+    {
+        try {
+            GenerationCases::emptyTextIsAChoice(mDb);
+        }
+        SPISARKA_TEST_CATCH
+    }
+    void numbersRunPerYearOverAllKinds()
+    {
+        try {
+            GenerationCases::numbersRunPerYearOverAllKinds(mDb);
+        }
+        SPISARKA_TEST_CATCH
+    }
     void concurrentGenerationsDrawDifferentNumbers()
     {
-        GenerationCases::concurrentGenerationsDrawDifferentNumbers(mDb, MssqlDatabase::params(), 3, 4);
+        try {
+            GenerationCases::concurrentGenerationsDrawDifferentNumbers(
+                mDb, MssqlDatabase::params(), 3, 4,
+                mDb.isTestServer() ? "T-SQL test server: WITH (UPDLOCK, HOLDLOCK) does not serialize two readers of max()"
+                                   : nullptr);
+        }
+        SPISARKA_TEST_CATCH
     }
     void failedElementsStoreNothing()
     {
-        GenerationCases::failedElementsStoreNothing(
-            mDb,
-            u"create trigger cdn.tst_awaria on cdn.KEVInwArkuszeElem after insert as"
-            " raiserror('awaria zapisu pozycji', 16, 1)"_s,
-            u"drop trigger cdn.tst_awaria"_s);
+        try {
+            GenerationCases::failedElementsStoreNothing(
+                mDb,
+                u"create trigger cdn.tst_awaria on cdn.KEVInwArkuszeElem after insert as"
+                " raiserror('awaria zapisu pozycji', 16, 1)"_s,
+                u"drop trigger cdn.tst_awaria"_s);
+        }
+        SPISARKA_TEST_CATCH
     }
 
 private:
@@ -55,13 +89,14 @@ private:
 };
 
 void TestMssqlSheetsGeneration::initTestCase()
-{
+try {
     SPISARKA_MSSQL_OPEN(mDb, MssqlDatabase::ProgramTables | MssqlDatabase::ErpTables);
 }
+SPISARKA_TEST_CATCH
 
 // The register rows are all the test's own; the fixture drops the tables it created.
 void TestMssqlSheetsGeneration::cleanupTestCase()
-{
+try {
     try {
         if (mDb.isOpen() && mDb.hasTable(u"Trwale"_s)) {
             dropFailureTrigger();
@@ -72,9 +107,10 @@ void TestMssqlSheetsGeneration::cleanupTestCase()
     }
     mDb.close();
 }
+SPISARKA_TEST_CATCH
 
 void TestMssqlSheetsGeneration::init()
-{
+try {
     try {
         dropFailureTrigger();
         mDb.exec(u"delete from cdn.KEVInwArkuszePomElem; delete from cdn.KEVInwArkuszePom;"
@@ -84,18 +120,20 @@ void TestMssqlSheetsGeneration::init()
         QFAIL(qPrintable(e.message()));
     }
 }
+SPISARKA_TEST_CATCH
 
 void TestMssqlSheetsGeneration::usedKindsOfInventory()
-{
+try {
     mDb.exec(u"insert into cdn.KEVInwArkusze(ian_Typ, ian_Rok, ian_numerNr, ian_NumerPelny, ian_Status, ian_DataWyst,"
              " ian_RodzajInwentaryzacji) values (1, 2026, 1, 'AI/1/2026', 1, '20260102', 'Roczna')"_s);
     QCOMPARE(SheetGenerator::usedKindsOfInventory(mDb.dm()), QStringList{u"Roczna"_s});
 }
+SPISARKA_TEST_CATCH
 
 // Two assignments of the chosen name in force at once, or a group listed twice, still give one
 // element per card.
 void TestMssqlSheetsGeneration::oneElementPerAsset()
-{
+try {
     mDb.exec(u"insert into cdn.TrwaleMiejscaUzytkowania(srMU_srtId, srMU_Nazwa, srMU_DataOd, srMU_DataDo) values"
              " (6, 'Biuro', '20220101', null)"_s);
     mDb.exec(u"insert into cdn.WyposazenieOsobyOdpowiedzialne(wyOO_wypId, WyOO_PrcImieNazwisko, wyOO_DataOd,"
@@ -108,6 +146,7 @@ void TestMssqlSheetsGeneration::oneElementPerAsset()
     equipment.person = u"Anna Nowak"_s;
     QCOMPARE(GenerationCases::itemsOf(mDb, SheetGenerator::generate(mDb.dm(), equipment)), QList<int>{1});
 }
+SPISARKA_TEST_CATCH
 
 QTEST_MAIN(TestMssqlSheetsGeneration)
 #include "tst_sheets_generation.moc"

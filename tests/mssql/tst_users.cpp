@@ -5,6 +5,7 @@
 #include "db/funkcje.h"
 #include "support/logincases.h"
 #include "support/mssqldatabase.h"
+#include "support/testguard.h"
 #include "users/userstore.h"
 
 #include <QComboBox>
@@ -64,79 +65,106 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() { SPISARKA_MSSQL_OPEN(mDb, Test::MssqlDatabase::ProgramTables); }
-    void init() { removeTestAccounts(); }
-    void cleanupTestCase() { mDb.close(); }
+    void initTestCase()
+    {
+        try {
+            SPISARKA_MSSQL_OPEN(mDb, Test::MssqlDatabase::ProgramTables);
+        }
+        SPISARKA_TEST_CATCH
+    }
+    void init()
+    {
+        try {
+            removeTestAccounts();
+        }
+        SPISARKA_TEST_CATCH
+    }
+    void cleanupTestCase()
+    {
+        try {
+            mDb.close();
+        }
+        SPISARKA_TEST_CATCH
+    }
 
     void insertListAndLogin()
     {
-        UserStore store(*mDb.dm().ADQtmp);
-        const UserStore::Account a = account(QStringLiteral("TU'01"));
         try {
-            QVERIFY(!store.codeTaken(a.kod));
-            store.insert(a);
-            QVERIFY(store.codeTaken(a.kod));
-            QVERIFY(!store.codeTaken(a.kod, idOf(a.kod)));
+            UserStore store(*mDb.dm().ADQtmp);
+            const UserStore::Account a = account(QStringLiteral("TU'01"));
+            try {
+                QVERIFY(!store.codeTaken(a.kod));
+                store.insert(a);
+                QVERIFY(store.codeTaken(a.kod));
+                QVERIFY(!store.codeTaken(a.kod, idOf(a.kod)));
 
-            SqlQuery &list = *mDb.dm().usersADOQuery;
-            UserStore::openList(list);
-            QVERIFY(list.locate(QStringLiteral("Kod"), a.kod));
-            QCOMPARE(list.asString(QStringLiteral("Dostęp")), QStringLiteral("Archiwalny"));
-            QCOMPARE(list.asString(QStringLiteral("Hasło")), ScrambleText(a.haslo, ScrambleDirection::Add));
-            QCOMPARE(UserStore::fromListRow(list), a);
+                SqlQuery &list = *mDb.dm().usersADOQuery;
+                UserStore::openList(list);
+                QVERIFY(list.locate(QStringLiteral("Kod"), a.kod));
+                QCOMPARE(list.asString(QStringLiteral("Dostęp")), QStringLiteral("Archiwalny"));
+                QCOMPARE(list.asString(QStringLiteral("Hasło")), ScrambleText(a.haslo, ScrambleDirection::Add));
+                QCOMPARE(UserStore::fromListRow(list), a);
 
-            SqlQuery &q = *mDb.dm().ADQtemp2;
-            q.setSql(QStringLiteral("SELECT COUNT(*) as n FROM cdn.KEVInwUsers where user_kod = :kod and user_pass = :scrambled"));
-            q.bindValue(QStringLiteral(":kod"), a.kod);
-            q.bindValue(QStringLiteral(":scrambled"), ScrambleText(a.haslo, ScrambleDirection::Add));
-            q.open();
-            QCOMPARE(q.asInteger(QStringLiteral("n")), 1);
-        } catch (const DbError &e) {
-            QFAIL(qPrintable(e.message()));
+                SqlQuery &q = *mDb.dm().ADQtemp2;
+                q.setSql(QStringLiteral("SELECT COUNT(*) as n FROM cdn.KEVInwUsers where user_kod = :kod and user_pass = :scrambled"));
+                q.bindValue(QStringLiteral(":kod"), a.kod);
+                q.bindValue(QStringLiteral(":scrambled"), ScrambleText(a.haslo, ScrambleDirection::Add));
+                q.open();
+                QCOMPARE(q.asInteger(QStringLiteral("n")), 1);
+            } catch (const DbError &e) {
+                QFAIL(qPrintable(e.message()));
+            }
         }
+        SPISARKA_TEST_CATCH
     }
 
     void updateAndRemove()
     {
-        UserStore store(*mDb.dm().ADQtmp);
         try {
-            store.insert(account(QStringLiteral("TU02")));
-            const int id = idOf(QStringLiteral("TU02"));
-            UserStore::Account changed = account(QStringLiteral("TU03"));
-            changed.dostep = -1;
-            changed.rights = {};
-            store.update(id, changed);
-            QCOMPARE(idOf(QStringLiteral("TU03")), id);
+            UserStore store(*mDb.dm().ADQtmp);
+            try {
+                store.insert(account(QStringLiteral("TU02")));
+                const int id = idOf(QStringLiteral("TU02"));
+                UserStore::Account changed = account(QStringLiteral("TU03"));
+                changed.dostep = -1;
+                changed.rights = {};
+                store.update(id, changed);
+                QCOMPARE(idOf(QStringLiteral("TU03")), id);
 
-            SqlQuery &list = *mDb.dm().usersADOQuery;
-            UserStore::openList(list);
-            QVERIFY(list.locate(QStringLiteral("Kod"), QStringLiteral("TU03")));
-            QCOMPARE(list.asString(QStringLiteral("Dostęp")), QString());
-            QCOMPARE(UserStore::fromListRow(list), changed);
+                SqlQuery &list = *mDb.dm().usersADOQuery;
+                UserStore::openList(list);
+                QVERIFY(list.locate(QStringLiteral("Kod"), QStringLiteral("TU03")));
+                QCOMPARE(list.asString(QStringLiteral("Dostęp")), QString());
+                QCOMPARE(UserStore::fromListRow(list), changed);
 
-            store.remove(id);
-            QCOMPARE(mDb.scalar(QStringLiteral("select count(*) from cdn.KEVInwUsers where user_kod like 'TU%'")).toInt(), 0);
-        } catch (const DbError &e) {
-            QFAIL(qPrintable(e.message()));
+                store.remove(id);
+                QCOMPARE(mDb.scalar(QStringLiteral("select count(*) from cdn.KEVInwUsers where user_kod like 'TU%'")).toInt(), 0);
+            } catch (const DbError &e) {
+                QFAIL(qPrintable(e.message()));
+            }
         }
+        SPISARKA_TEST_CATCH
     }
 
     // What the dialog lets through fits the columns the schema creates on the server.
     void longestValuesFit()
     {
-        UserStore::Account a = account(QStringLiteral("TU45678901").left(UserStore::CodeLength));
-        a.nazwisko = QString(UserStore::NameLength, QChar(u'ż'));
-        a.haslo = QString(UserStore::PasswordLength, QChar(u'ą'));
-        QCOMPARE(UserStore::tooLong(a, nullptr), UserStore::Field::None);
         try {
-            UserStore(*mDb.dm().ADQtmp).insert(a);
-            SqlQuery &list = *mDb.dm().usersADOQuery;
-            UserStore::openList(list);
-            QVERIFY(list.locate(QStringLiteral("Kod"), a.kod));
-            QCOMPARE(UserStore::fromListRow(list), a);
-        } catch (const DbError &e) {
-            QFAIL(qPrintable(e.message()));
+            UserStore::Account a = account(QStringLiteral("TU45678901").left(UserStore::CodeLength));
+            a.nazwisko = QString(UserStore::NameLength, QChar(u'ż'));
+            a.haslo = QString(UserStore::PasswordLength, QChar(u'ą'));
+            QCOMPARE(UserStore::tooLong(a, nullptr), UserStore::Field::None);
+            try {
+                UserStore(*mDb.dm().ADQtmp).insert(a);
+                SqlQuery &list = *mDb.dm().usersADOQuery;
+                UserStore::openList(list);
+                QVERIFY(list.locate(QStringLiteral("Kod"), a.kod));
+                QCOMPARE(UserStore::fromListRow(list), a);
+            } catch (const DbError &e) {
+                QFAIL(qPrintable(e.message()));
+            }
         }
+        SPISARKA_TEST_CATCH
     }
 
     // The login page's statements: the code list in both orders, and the check with the chosen
@@ -146,38 +174,41 @@ private Q_SLOTS:
 
     void loginPage()
     {
-        UserStore::Account a = account(QStringLiteral("TU'04"));
-        a.haslo = QStringLiteral("tajnehas'"); // every ninth character is stored unscrambled
-        a.dostep = 1;
-        a.rights = {false, true, true, false, true, false, false, true, false};
-        QVERIFY(ScrambleText(a.haslo, ScrambleDirection::Add).contains(QLatin1Char('\'')));
-        QWidget page;
-        LoginPanel panel(&page);
         try {
-            UserStore(*mDb.dm().ADQtmp).insert(a);
-            panel.appendUsers();
-            QCOMPARE(listed(panel).size(), 2);
-            QVERIFY(listed(panel).contains(a.kod));
-            panel.sComboBox1->setCurrentIndex(1);
-            panel.reloadUsersByCode();
-            QCOMPARE(listed(panel), QStringList({QStringLiteral("ADMIN"), a.kod}));
+            UserStore::Account a = account(QStringLiteral("TU'04"));
+            a.haslo = QStringLiteral("tajnehas'"); // every ninth character is stored unscrambled
+            a.dostep = 1;
+            a.rights = {false, true, true, false, true, false, false, true, false};
+            QVERIFY(ScrambleText(a.haslo, ScrambleDirection::Add).contains(QLatin1Char('\'')));
+            QWidget page;
+            LoginPanel panel(&page);
+            try {
+                UserStore(*mDb.dm().ADQtmp).insert(a);
+                panel.appendUsers();
+                QCOMPARE(listed(panel).size(), 2);
+                QVERIFY(listed(panel).contains(a.kod));
+                panel.sComboBox1->setCurrentIndex(1);
+                panel.reloadUsersByCode();
+                QCOMPARE(listed(panel), QStringList({QStringLiteral("ADMIN"), a.kod}));
 
-            UserRights rights;
-            QCOMPARE(logIn(panel, a.kod, a.haslo, &rights), LoginPanel::Check::Accepted);
-            QCOMPARE(rights.user_dostep, 1);
-            const bool loaded[] = {rights.user_AIPodglad, rights.user_AIDodawanie, rights.user_AIEdycja,
-                                   rights.user_AIUsuwanie, rights.user_APPodglad, rights.user_APDodawanie,
-                                   rights.user_APEdycja, rights.user_APUsuwanie, rights.user_kolektor};
-            for (int i = 0; i < int(a.rights.size()); ++i)
-                QCOMPARE(loaded[i], a.rights[i]);
+                UserRights rights;
+                QCOMPARE(logIn(panel, a.kod, a.haslo, &rights), LoginPanel::Check::Accepted);
+                QCOMPARE(rights.user_dostep, 1);
+                const bool loaded[] = {rights.user_AIPodglad, rights.user_AIDodawanie, rights.user_AIEdycja,
+                                       rights.user_AIUsuwanie, rights.user_APPodglad, rights.user_APDodawanie,
+                                       rights.user_APEdycja, rights.user_APUsuwanie, rights.user_kolektor};
+                for (int i = 0; i < int(a.rights.size()); ++i)
+                    QCOMPARE(loaded[i], a.rights[i]);
 
-            QCOMPARE(logIn(panel, a.kod, QStringLiteral("tajnehas"), &rights), LoginPanel::Check::Refused);
-            QCOMPARE(logIn(panel, QStringLiteral("ADMIN"), QString(), &rights), LoginPanel::Check::Accepted);
-            QCOMPARE(rights.user_dostep, 2);
-            QVERIFY(rights.user_AIEdycja && rights.user_APUsuwanie && !rights.user_kolektor);
-        } catch (const DbError &e) {
-            QFAIL(qPrintable(e.message()));
+                QCOMPARE(logIn(panel, a.kod, QStringLiteral("tajnehas"), &rights), LoginPanel::Check::Refused);
+                QCOMPARE(logIn(panel, QStringLiteral("ADMIN"), QString(), &rights), LoginPanel::Check::Accepted);
+                QCOMPARE(rights.user_dostep, 2);
+                QVERIFY(rights.user_AIEdycja && rights.user_APUsuwanie && !rights.user_kolektor);
+            } catch (const DbError &e) {
+                QFAIL(qPrintable(e.message()));
+            }
         }
+        SPISARKA_TEST_CATCH
     }
 };
 

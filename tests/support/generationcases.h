@@ -300,8 +300,10 @@ void numbersRunPerYearOverAllKinds(Fixture &db)
 
 // Each thread has its own data module and connection (`params`) to the same database, as
 // several workstations would.
+// expectedFailure: the reason why the server at hand cannot keep the numbers apart, or null.
 template <class Fixture>
-void concurrentGenerationsDrawDifferentNumbers(Fixture &db, const QStringList &params, int threadCount, int perThread)
+void concurrentGenerationsDrawDifferentNumbers(Fixture &db, const QStringList &params, int threadCount, int perThread,
+                                               const char *expectedFailure = nullptr)
 {
     std::latch start(threadCount);
     std::vector<QList<int>> numbers(threadCount);
@@ -332,6 +334,9 @@ void concurrentGenerationsDrawDifferentNumbers(Fixture &db, const QStringList &p
     QList<int> expected;
     for (int n = 1; n <= threadCount * perThread; ++n)
         expected.append(n);
+    // Marked only when it does go wrong: two generations meet by chance, not every time.
+    if (expectedFailure && all != expected)
+        QEXPECT_FAIL("", expectedFailure, Abort);
     QCOMPARE(all, expected);
     QCOMPARE(db.scalar(QStringLiteral("select count(distinct ian_NumerPelny) from cdn.KEVInwArkusze")).toInt(),
              threadCount * perThread);

@@ -99,6 +99,7 @@ QString MssqlDatabase::open(Parts parts)
         return QStringLiteral("cannot connect to SPISARKA_TEST_MSSQL: ") + e.message();
     }
     try {
+        mTestServer = isTestServer(database());
         mCreatedSchema = scalar(QStringLiteral("select count(*) from sys.schemas where name = 'cdn'")).toInt() == 0;
         if (mCreatedSchema)
             exec(QStringLiteral("EXEC('CREATE SCHEMA cdn')"));
@@ -154,11 +155,24 @@ void MssqlDatabase::close()
             });
     }
     mDm.reset();
-    mCreatedSchema = mProgramTables = false;
+    mCreatedSchema = mProgramTables = mTestServer = false;
     mCreatedErpTables.clear();
 }
 
-QSqlDatabase MssqlDatabase::database() const { return mDm->ADConnection1.database(); }
+bool MssqlDatabase::isTestServer(const QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    return q.exec(QStringLiteral("select case when @@VERSION like '%Babelfish%' then 1 else 0 end")) && q.next()
+        && q.value(0).toInt() == 1;
+}
+
+QSqlDatabase MssqlDatabase::database() const
+{
+    // As the data module does before a statement: a connection closed after a failure opens again.
+    mDm->ADConnection1.ensureConnected();
+    return mDm->ADConnection1.database();
+}
 
 void MssqlDatabase::exec(const QString &sql) const
 {
@@ -209,26 +223,24 @@ void MssqlDatabase::dropProgramTables()
 QStringList MssqlDatabase::installProgramTables()
 {
     dropProgramTables();
-    // The T-SQL test server (Babelfish) cannot add a tinyint column with a default to a table
-    // ("tuple already updated by self"), which the installation does for every right of the users
-    // table. There the table is made whole beforehand, with the account the installation would
-    // add, and the installation finds it in place; on SQL Server the installation makes it.
-    if (scalar(QStringLiteral("select case when @@VERSION like '%Babelfish%' then 1 else 0 end")).toInt() == 1) {
-        static const char *const rights[] = {"user_AIPodglad", "user_AIDodawanie", "user_AIEdycja",
-                                             "user_AIUsuwanie", "user_APPodglad", "user_APDodawanie",
-                                             "user_APEdycja", "user_APUsuwanie", "user_kolektor"};
-        QString columns;
-        for (const char *right : rights)
-            columns += QStringLiteral(",\n\t[%1] [tinyint] NOT NULL DEFAULT 0").arg(QLatin1String(right));
-        QString create = mDm->dialect().createUsersTable();
-        create.insert(create.lastIndexOf(QStringLiteral("\n)")), columns);
-        exec(create);
-        exec(QStringLiteral("insert into cdn.KEVInwUsers(user_kod, user_Nazwisko, user_pass, user_dostep, user_AIPodglad,"
-                            " user_AIDodawanie, user_AIEdycja, user_AIUsuwanie, user_APPodglad, user_APDodawanie,"
-                            " user_APEdycja, user_APUsuwanie, user_kolektor)"
-                            " values ('ADMIN', 'Administrator', '', 2, 1, 1, 1, 1, 1, 1, 1, 1, 0)"));
-    }
+    if (mTestServer)
+        createUsersTableAsInstalled();
     return SchemaInstaller(*mDm).InstallSchema();
+}
+
+void MssqlDatabase::createUsersTableAsInstalled()
+{
+    QString rights;
+    for (const char *column : {"user_AIPodglad", "user_AIDodawanie", "user_AIEdycja", "user_AIUsuwanie", "user_APPodglad",
+                               "user_APDodawanie", "user_APEdycja", "user_APUsuwanie", "user_kolektor"})
+        rights += QStringLiteral(", %1 tinyint not null default 0").arg(QLatin1String(column));
+    exec(QStringLiteral("CREATE TABLE cdn.KEVInwUsers (user_id int IDENTITY(1,1) NOT NULL, user_kod varchar(10) NULL,"
+                        " user_Nazwisko varchar(50) NULL, user_pass varchar(50) NULL, user_dostep int NULL%1)")
+             .arg(rights));
+    exec(QStringLiteral("insert into cdn.KEVInwUsers(user_kod, user_Nazwisko, user_pass, user_dostep, user_AIPodglad,"
+                        " user_AIDodawanie, user_AIEdycja, user_AIUsuwanie, user_APPodglad, user_APDodawanie,"
+                        " user_APEdycja, user_APUsuwanie, user_kolektor)"
+                        " values ('ADMIN', 'Administrator', '', 2, 1, 1, 1, 1, 1, 1, 1, 1, 0)"));
 }
 
 } // namespace Spisarka::Test

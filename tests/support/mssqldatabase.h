@@ -48,6 +48,13 @@ public:
     bool isOpen() const { return mDm && mDm->ADConnection1.isConnected(); }
 
     Tdm &dm() { return *mDm; }
+
+    // The server is the T-SQL test server (Babelfish: PostgreSQL with a T-SQL front end), not
+    // SQL Server: where it behaves differently (its README lists how), a suite marks the case as
+    // an expected failure with SPISARKA_EXPECT_FAIL_ON_TEST_SERVER, or prepares around it.
+    bool isTestServer() const { return mTestServer; }
+    // The same question for any open connection to a SQL Server.
+    static bool isTestServer(const QSqlDatabase &db);
     QSqlDatabase database() const;
 
     // Statements on the data module's connection beside its shared queries, always forward-only
@@ -64,11 +71,17 @@ public:
     // The trigger and the five tables of the program, those that exist. close() drops them again.
     void dropProgramTables();
     // Drops them and runs the installation as a start-up does; returns its handled failures.
+    // On the T-SQL test server the users table is made first as the installation makes it
+    // (createUsersTableAsInstalled), because that server cannot add a tinyint column with a
+    // default (ALTER TABLE ... ADD ... tinyint ... DEFAULT fails there).
     QStringList installProgramTables();
+    // cdn.KEVInwUsers with its rights columns and the ADMIN row, in one CREATE TABLE.
+    void createUsersTableAsInstalled();
 
 private:
     std::unique_ptr<Tdm> mDm;
     bool mCreatedSchema = false;
+    bool mTestServer = false;
     bool mProgramTables = false;
     QStringList mCreatedErpTables; // in creation order
 };
@@ -76,6 +89,14 @@ private:
 } // namespace Spisarka::Test
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(Spisarka::Test::MssqlDatabase::Parts)
+
+// Marks the following check(s) of the current test function (all data rows) as expected to fail
+// on the T-SQL test server, with the reason; on SQL Server they must pass. mode: Abort or Continue.
+#define SPISARKA_EXPECT_FAIL_ON_TEST_SERVER(fixture, reason, mode)                                           \
+    do {                                                                                                     \
+        if ((fixture).isTestServer())                                                                        \
+            QEXPECT_FAIL("", "T-SQL test server: " reason, mode);                                            \
+    } while (false)
 
 // For initTestCase: skips the suite when SPISARKA_TEST_MSSQL is not set (ctest reports the suite
 // as skipped by this very text) and fails it with the reason when the database cannot be used.
