@@ -18,6 +18,12 @@ const char *const programTables[] = {"KEVInwArkuszePomElem", "KEVInwArkuszePom",
 
 const QString triggerName = QStringLiteral("KEVInwArkuszePomElem_InsertUpdate_Trigger");
 
+// What the T-SQL test server says when it cannot add a tinyint column with a default, and when it
+// then cannot commit the transaction that error ended.
+const QStringList tinyintDefaultFailure = {QStringLiteral("tuple already updated by self"),
+                                           QStringLiteral("COMMIT can only be used in transaction blocks")};
+
+#define TinyintDefaultText "ALTER TABLE ... ADD of a tinyint column with a default fails (tuple already updated by self)"
 #define ColumnDefaultText "INFORMATION_SCHEMA.COLUMNS shows a column default as ''::\"varchar\" or 0::smallint, not ('') or ((0))"
 
 } // namespace
@@ -201,7 +207,7 @@ private Q_SLOTS:
             QCOMPARE(installer.InstallSchema(), QStringList());
             QCOMPARE(catalog(), upgraded);
         }
-        SPISARKA_TEST_CATCH
+        SPISARKA_TEST_CATCH_EXPECTED_ON_TEST_SERVER(mDb, tinyintDefaultFailure, TinyintDefaultText)
     }
 
     void triggerFailureLetsTheStartGoOn()
@@ -248,8 +254,7 @@ private Q_SLOTS:
         try {
             mDb.dropProgramTables();
             SchemaInstaller installer(mDb.dm());
-            SPISARKA_EXPECT_FAIL_ON_TEST_SERVER(
-                mDb, "ALTER TABLE ... ADD of a tinyint column with a default fails (tuple already updated by self)", Abort);
+            SPISARKA_EXPECT_FAIL_ON_TEST_SERVER(mDb, TinyintDefaultText, Abort);
             QVERIFY_THROWS_NO_EXCEPTION(installer.InstallSchema());
             QCOMPARE(mDb.texts(QStringLiteral("select user_kod, user_AIPodglad, user_kolektor from cdn.KEVInwUsers")),
                      QStringList({"ADMIN|1|0"}));
@@ -261,16 +266,27 @@ private Q_SLOTS:
 
     void usersTableFailurePartWay()
     {
-        mDb.dropProgramTables();
-        Test::UsersTableCases::failurePartWay(mDb, [this] { return mDb.hasTable(QStringLiteral("KEVInwUsers")); });
+        try {
+            mDb.dropProgramTables();
+            // Failing after the rights columns, the injected failure comes too late there.
+            if (mDb.isTestServer()) {
+                QEXPECT_FAIL("last rights column", "T-SQL test server: " TinyintDefaultText, Abort);
+                QEXPECT_FAIL("first user", "T-SQL test server: " TinyintDefaultText, Abort);
+            }
+            Test::UsersTableCases::failurePartWay(mDb, [this] { return mDb.hasTable(QStringLiteral("KEVInwUsers")); });
+        }
+        SPISARKA_TEST_CATCH_EXPECTED_ON_TEST_SERVER(mDb, tinyintDefaultFailure, TinyintDefaultText)
     }
 
     void halfMadeUsersTable_data() { Test::UsersTableCases::halfMadeTable_data(); }
 
     void halfMadeUsersTable()
     {
-        mDb.dropProgramTables();
-        Test::UsersTableCases::halfMadeTable(mDb);
+        try {
+            mDb.dropProgramTables();
+            Test::UsersTableCases::halfMadeTable(mDb);
+        }
+        SPISARKA_TEST_CATCH_EXPECTED_ON_TEST_SERVER(mDb, tinyintDefaultFailure, TinyintDefaultText)
     }
 
     // The table batch runs in one transaction: a failure part-way leaves none of its tables,
