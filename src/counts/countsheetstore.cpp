@@ -310,7 +310,9 @@ CountSheetCheck CountSheetStore::save(Tdm &data, const CountSheetSave &s)
         QSqlQuery q = prepare(db, QStringLiteral("update cdn.KEVInwArkuszePom set aip_Numer = ?, aip_Opis = ?"
                                                  " where aip_aipid = ?"));
         q.addBindValue(s.number);
-        q.addBindValue(s.description.left(DescriptionLength) + QString()); // never NULL
+        // Bound as text even when empty: a null text would be NULL, and the column is not null.
+        const QString description = s.description.left(DescriptionLength);
+        q.addBindValue(description.isNull() ? QStringLiteral("") : description);
         q.addBindValue(s.countSheetId);
         execute(q);
     } catch (const DbError &e) {

@@ -208,4 +208,24 @@ QString MssqlDialect::addTextColumn(const QString &table, const QString &column,
     return QStringLiteral("ALTER TABLE cdn.[%1] ADD  [%2] varchar(%3) not null default ''").arg(table, column).arg(length);
 }
 
+// By the key columns: a database administrator may have made the same index under a name of
+// their own, and a second copy would only slow every write down.
+QString MssqlDialect::indexExistsSql(const QString &table, const QString &, const QStringList &columns) const
+{
+    QString sql =
+        QStringLiteral("select i.index_id from sys.indexes i where i.object_id = object_id('cdn.%1')").arg(table);
+    for (int k = 0; k < columns.size(); ++k)
+        sql += QStringLiteral(" and exists (select 1 from sys.index_columns ic join sys.columns c on c.object_id ="
+                              " ic.object_id and c.column_id = ic.column_id where ic.object_id = i.object_id and"
+                              " ic.index_id = i.index_id and ic.key_ordinal = %1 and c.name = '%2')")
+                   .arg(k + 1)
+                   .arg(columns.at(k));
+    return sql;
+}
+
+QString MssqlDialect::createIndex(const QString &table, const QString &index, const QString &columns) const
+{
+    return QStringLiteral("CREATE NONCLUSTERED INDEX [%1] ON [cdn].[%2] (%3)").arg(index, table, columns);
+}
+
 } // namespace Spisarka

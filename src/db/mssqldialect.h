@@ -19,6 +19,8 @@ public:
     QString createUsersTable() const override;
     QString addRightColumn(const QString &column) const override;
     QString addTextColumn(const QString &table, const QString &column, int length) const override;
+    QString indexExistsSql(const QString &table, const QString &index, const QStringList &columns) const override;
+    QString createIndex(const QString &table, const QString &index, const QString &columns) const override;
 };
 
 } // namespace Spisarka

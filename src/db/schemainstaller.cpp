@@ -10,9 +10,9 @@ namespace Spisarka {
 namespace {
 
 // The rights columns of cdn.KEVInwUsers, in table order; user_kolektor is an option, not a right.
-const char *const userRightColumns[] = {"user_AIPodglad", "user_AIDodawanie", "user_AIEdycja",  "user_AIUsuwanie",
-                                        "user_APPodglad", "user_APDodawanie", "user_APEdycja",  "user_APUsuwanie",
-                                        "user_kolektor"};
+const char *const userRightColumns[] = {"user_AIPodglad",  "user_AIDodawanie", "user_AIEdycja",
+                                        "user_AIUsuwanie", "user_APPodglad",   "user_APDodawanie",
+                                        "user_APEdycja",   "user_APUsuwanie",  "user_kolektor"};
 
 struct TextColumnStep
 {
@@ -29,9 +29,28 @@ const TextColumnStep upgradeSteps[] = {
     {"KEVInwArkuszePom", {"aip_Opis"}, 1000},
 };
 
+struct IndexStep
+{
+    const char *table;
+    const char *name; // our own table's name in it: no clash with the ERP's indexes
+    const char *columns;
+};
+
+// Indexes for the counting trigger, the count sheet editor and the sheet's count sheets. The
+// embedded engine's tables are created with them; older SQL Server installations get them here.
+const IndexStep indexSteps[] = {
+    {"KEVInwArkuszePomElem", "IX_KEVInwArkuszePomElem_Pom", "aipe_aipId"},
+    {"KEVInwArkuszePomElem", "IX_KEVInwArkuszePomElem_Item", "aipe_itemId"},
+    {"KEVInwArkuszeElem", "IX_KEVInwArkuszeElem_Item", "aie_ainId, aie_itemId"},
+    {"KEVInwArkuszePom", "IX_KEVInwArkuszePom_Sheet", "aip_ianId"},
+};
+
 } // namespace
 
-SchemaInstaller::SchemaInstaller(Tdm &dm) : mDm(dm) {}
+SchemaInstaller::SchemaInstaller(Tdm &dm)
+    : mDm(dm)
+{
+}
 
 QStringList SchemaInstaller::InstallSchema()
 {
@@ -90,6 +109,17 @@ QStringList SchemaInstaller::InstallSchema()
         for (const char *column : step.columns)
             statements.append(dialect.addTextColumn(table, QLatin1String(column), step.length));
         runBatch(statements);
+    }
+
+    // A table that an older, partial installation lacks gets no index.
+    for (const IndexStep &step : indexSteps) {
+        const QString table = QLatin1String(step.table);
+        const QString name = QLatin1String(step.name);
+        const QString columns = QLatin1String(step.columns);
+        if (!hasRows(dialect.tableExistsSql(table))
+            || hasRows(dialect.indexExistsSql(table, name, columns.split(QStringLiteral(", ")))))
+            continue;
+        runBatch({dialect.createIndex(table, name, columns)});
     }
 
     return mHandled;

@@ -55,6 +55,10 @@ public:
     virtual QString addRightColumn(const QString &column) const = 0;
     // A varchar(length) column of cdn.<table>, not null, default '' (existing rows get '').
     virtual QString addTextColumn(const QString &table, const QString &column, int length) const = 0;
+    // Whether cdn.<table> has the index: by its name, or where the catalog allows, by its key
+    // columns in order (an equivalent index made under another name counts). Creating it.
+    virtual QString indexExistsSql(const QString &table, const QString &index, const QStringList &columns) const = 0;
+    virtual QString createIndex(const QString &table, const QString &index, const QString &columns) const = 0;
 };
 
 } // namespace Spisarka

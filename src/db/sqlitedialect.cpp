@@ -155,4 +155,16 @@ QString SqliteDialect::addTextColumn(const QString &table, const QString &column
     return QStringLiteral("ALTER TABLE cdn.%1 ADD COLUMN %2 VARCHAR(%3) NOT NULL DEFAULT ''").arg(table, column).arg(length);
 }
 
+QString SqliteDialect::indexExistsSql(const QString &table, const QString &index, const QStringList &) const
+{
+    return QStringLiteral("select name from cdn.sqlite_master where type = 'index' and tbl_name = '%1' collate nocase"
+                          " and name = '%2' collate nocase")
+        .arg(table, index);
+}
+
+QString SqliteDialect::createIndex(const QString &table, const QString &index, const QString &columns) const
+{
+    return QStringLiteral("CREATE INDEX cdn.%1 ON %2 (%3)").arg(index, table, columns);
+}
+
 } // namespace Spisarka

@@ -386,7 +386,6 @@ private:
             if (use.section != section && use.section != -1)
                 continue;
             Accumulator &a = mAcc[size_t(use.aggregate.id)];
-            mAggregateDefs.insert(use.aggregate.id, &use.aggregate);
             if (!use.aggregate.argument) {
                 ++a.count;
                 continue;

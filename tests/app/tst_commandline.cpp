@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "support/pdfpages.h"
+#include "support/reporttemplates.h"
 #include "version.h"
 
 // The program run from the command line, as a set-up script runs it.
@@ -106,6 +108,63 @@ private Q_SLOTS:
             QVERIFY(q.value(0).toInt() > 0);
         }
         db.close();
+    }
+
+    // A template rendered to PDF from the command line, without a display, on the demo database.
+    void rendersReportWithoutDisplay_data()
+    {
+        QTest::addColumn<QString>("templateFile");
+        QTest::addColumn<QStringList>("params");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("text"); // in the PDF, or in the error output
+        QTest::newRow("underlay of a sheet that is not there")
+            << Spisarka::Test::shippedTemplate(QStringLiteral("podkladka.rpt"))
+            << QStringList{QStringLiteral("id=0")} << 0 << QStringLiteral("Arkusz nie ma pozycji.");
+        QTest::newRow("differences by position")
+            << Spisarka::Test::shippedTemplate(QStringLiteral("arkusz_roznic.rpt"))
+            << QStringList{QStringLiteral("1=0"), QStringLiteral("8=false")} << 0
+            << QStringLiteral("tylko pozycje z różnicą");
+        QTest::newRow("missing template") << QStringLiteral("brak.rpt") << QStringList{} << 1
+                                          << QStringLiteral("Nie znaleziono pliku wydruku");
+        QTest::newRow("unknown parameter") << Spisarka::Test::shippedTemplate(QStringLiteral("podkladka.rpt"))
+                                           << QStringList{QStringLiteral("nieznany=1")} << 1
+                                           << QStringLiteral("nie ma parametru „nieznany”");
+    }
+
+    void rendersReportWithoutDisplay()
+    {
+        QFETCH(QString, templateFile);
+        QFETCH(QStringList, params);
+        QFETCH(int, exitCode);
+        QFETCH(QString, text);
+        const QString program = TestCommandLine::program();
+        if (!QFileInfo(program).isExecutable())
+            QSKIP("the program is not built");
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("wydruk.pdf"));
+        QStringList arguments{QStringLiteral("--program-dir"), dir.path(), QStringLiteral("--demo"),
+                              QStringLiteral("--render-report"), templateFile, QStringLiteral("--pdf"), pdf};
+        for (const QString &p : params)
+            arguments << QStringLiteral("--param") << p;
+        QProcess run;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            env.remove(QLatin1String(name));
+        run.setProcessEnvironment(env);
+        run.start(program, arguments);
+        QVERIFY(run.waitForFinished(120000));
+        QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+        const QString err = QString::fromUtf8(run.readAllStandardError());
+        QVERIFY2(run.exitCode() == exitCode, qPrintable(err));
+        if (exitCode != 0) {
+            QVERIFY2(err.contains(text), qPrintable(err));
+            QVERIFY(!QFileInfo::exists(pdf));
+            return;
+        }
+        const QString content = Spisarka::Test::pdfText(pdf);
+        QVERIFY2(content.contains(text), qPrintable(content));
+        // The company of the demo register, as the print commands would pass it.
+        QVERIFY2(content.contains(QStringLiteral("KEVTECH")), qPrintable(content));
     }
 
     // An existing file may hold somebody's sheets and users: it is replaced only with --force.

@@ -217,6 +217,33 @@ private Q_SLOTS:
         QCOMPARE(messages().lastText(), QStringLiteral("Nie masz uprawnień do wykonania tej operacji."));
         QCOMPARE(messages().shown().last().caption, QStringLiteral("Brak uprawnień"));
     }
+
+    // An account without a code (an older installation could save one) is never offered, and no
+    // code chosen logs nobody in, even when such an account has an empty password.
+    void blankAccountIsNoDoor()
+    {
+        addUser(QString(), QString(), QStringLiteral("111111111"), 2);
+        addUser(QStringLiteral("  "), QString(), QStringLiteral("111111111"), 2);
+        startWindow();
+        QCOMPARE(listed(), QStringList{QStringLiteral("ADMIN")});
+        QCOMPARE(codes()->currentIndex(), -1);
+        child<QAbstractButton>("btnZaloguj")->click();
+        QCOMPARE(mWindow->state(), TTMSForm2::State::LoggedOut);
+        QCOMPARE(messages().lastText(), QStringLiteral("Nie można zalogować użytkownika:  - błędne hasło."));
+
+        logIn(QStringLiteral("ADMIN"), QString());
+        QCOMPARE(mWindow->state(), TTMSForm2::State::Sheets);
+        child<QAbstractButton>("LogWyloguj")->click();
+        QCOMPARE(listed(), QStringList{QStringLiteral("ADMIN")});
+        QCOMPARE(mWindow->statusText(), QString());
+        // Enter in the password field does what the button does.
+        codes()->setCurrentIndex(-1);
+        QTest::keyClick(child<QLineEdit>("sEdit1"), Qt::Key_Return);
+        QCOMPARE(mWindow->state(), TTMSForm2::State::LoggedOut);
+        codes()->setCurrentIndex(0);
+        QTest::keyClick(child<QLineEdit>("sEdit1"), Qt::Key_Return);
+        QCOMPARE(mWindow->state(), TTMSForm2::State::Sheets);
+    }
 };
 
 QTEST_MAIN(TestLogin)

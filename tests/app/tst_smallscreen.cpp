@@ -6,6 +6,7 @@
 #include "common/settingsstore.h"
 #include "sheets/ui/dodajzeznakowego.h"
 #include "support/testdatabase.h"
+#include "widgets/dbgrid.h"
 #include "widgets/messageservice.h"
 #include "widgets/polishdesktop.h"
 #include "widgets/screenfit.h"
@@ -285,6 +286,15 @@ private Q_SLOTS:
         QVERIFY(close->isVisible());
         auto *grid = window->findChild<QAbstractItemView *>(u"cxGrid1"_s);
         QCOMPARE(grid->model()->index(0, 3).data().toString(), u"12.12.2026"_s);
+        // The filter row matches what the cell shows.
+        auto *register_ = qobject_cast<DbGrid *>(grid);
+        for (const auto &[typed, rows] : {std::pair{u"12.12"_s, 1}, {u"2026-12"_s, 0}, {u"11.12"_s, 0}}) {
+            register_->setFilterText(3, typed);
+            register_->applyFilterNow();
+            QCOMPARE(grid->model()->rowCount(), rows);
+        }
+        register_->clearFilter();
+        QCOMPARE(grid->model()->rowCount(), 1);
 
         window->btnKonfOgolneClick();
         QCOMPARE(unreachable(window.get(), u"general-settings"_s), QString());

@@ -74,7 +74,8 @@ private:
 
 void TestCollectorTransfer::init()
 {
-    const QString name = QString::fromLatin1(QTest::currentTestFunction()) + QString::fromLatin1(QTest::currentDataTag());
+    const QString name =
+        QString::fromLatin1(QTest::currentTestFunction()) + QString::fromLatin1(QTest::currentDataTag());
     mDir = mTemp.filePath(name + u"/odczyty/"_s);
     mDevice = mTemp.filePath(name + u"/urzadzenie"_s);
     QVERIFY(QDir().mkpath(mDir));
@@ -100,7 +101,8 @@ void TestCollectorTransfer::readerProgramWritesAndEnds()
     const QString folder = mTemp.filePath(u"czytnik"_s);
     QVERIFY(QDir().mkpath(folder));
     QVERIFY(QFile::copy(QStringLiteral(SPISARKA_FAKE_READER), folder + u"/Data_Read.exe"_s));
-    QVERIFY(QFile::setPermissions(folder + u"/Data_Read.exe"_s, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(
+        QFile::setPermissions(folder + u"/Data_Read.exe"_s, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     qputenv("SPISARKA_FAKE_READER_FILE", (mDir + u"odczyt.txt"_s).toUtf8());
     qputenv("SPISARKA_FAKE_READER_TEXT", "ST/000001\r\n");
 
@@ -117,7 +119,8 @@ void TestCollectorTransfer::readerProgramNeverEnds()
     const QString folder = mTemp.filePath(u"czytnik2"_s);
     QVERIFY(QDir().mkpath(folder));
     QVERIFY(QFile::copy(QStringLiteral(SPISARKA_FAKE_READER), folder + u"/Data_Read.exe"_s));
-    QVERIFY(QFile::setPermissions(folder + u"/Data_Read.exe"_s, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(
+        QFile::setPermissions(folder + u"/Data_Read.exe"_s, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     qputenv("SPISARKA_FAKE_READER_MODE", "hang");
 
     ReaderProgramTransfer transfer(folder);
@@ -209,18 +212,21 @@ void TestCollectorTransfer::deviceCopy_data()
     QTest::addColumn<QString>("calls"); // the simulator's log
     const QString opened = u"CeCreateFile /odczyty.txt"_s;
     QTest::newRow("file present") << QByteArray() << u"\\odczyty.txt"_s << 10000 << true << QString()
-                                  << u"CeRapiInitEx |%1|CeCloseHandle|CeDeleteFile /odczyty.txt|CeRapiUninit"_s.arg(opened);
+                                  << u"CeRapiInitEx |%1|CeCloseHandle|CeDeleteFile /odczyty.txt|CeRapiUninit"_s.arg(
+                                         opened);
     QTest::newRow("empty file") << QByteArray() << u"\\odczyty.txt"_s << 0 << true << QString()
-                                << u"CeRapiInitEx |%1|CeCloseHandle|CeDeleteFile /odczyty.txt|CeRapiUninit"_s.arg(opened);
+                                << u"CeRapiInitEx |%1|CeCloseHandle|CeDeleteFile /odczyty.txt|CeRapiUninit"_s.arg(
+                                       opened);
     QTest::newRow("Polish device path") << QByteArray() << u"\\Dane Łódź\\odczyty.txt"_s << 50 << true << QString()
                                         << u"CeRapiInitEx |CeCreateFile /Dane Łódź/odczyty.txt|CeCloseHandle|"
                                            "CeDeleteFile /Dane Łódź/odczyty.txt|CeRapiUninit"_s;
     QTest::newRow("file missing") << QByteArray() << u"\\odczyty.txt"_s << -1 << true
                                   << CeTransfer::transferErrorText(u"Unable to open the remote file"_s)
                                   << u"CeRapiInitEx |%1|CeRapiUninit"_s.arg(opened);
-    QTest::newRow("read failing halfway") << QByteArray("readfail") << u"\\odczyty.txt"_s << 10000 << true
-                                          << CeTransfer::transferErrorText(u"Unable to read data"_s)
-                                          << u"CeRapiInitEx readfail|%1|CeReadFile failed|CeCloseHandle|CeRapiUninit"_s.arg(opened);
+    QTest::newRow("read failing halfway")
+        << QByteArray("readfail") << u"\\odczyty.txt"_s << 10000 << true
+        << CeTransfer::transferErrorText(u"Unable to read data"_s)
+        << u"CeRapiInitEx readfail|%1|CeReadFile failed|CeCloseHandle|CeRapiUninit"_s.arg(opened);
     QTest::newRow("readings folder missing") << QByteArray() << u"\\odczyty.txt"_s << 100 << false
                                              << CeTransfer::transferErrorText(u"Unable to create the local file"_s)
                                              << u"CeRapiInitEx |%1|CeCloseHandle|CeRapiUninit"_s.arg(opened);

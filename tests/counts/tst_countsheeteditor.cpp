@@ -554,6 +554,7 @@ void TestCountSheetEditor::bulkAddMarksWithOneStatement()
 void TestCountSheetEditor::collectorButtonRunsTheImport()
 {
     int runs = 0;
+    const TfrmArkPomElem::CollectorImport installed = TfrmArkPomElem::defaultCollectorImport();
     TfrmArkPomElem::defaultCollectorImport() = [&runs](TfrmArkPomElem &editor) {
         ++runs;
         editor.AddCountRow(0, u"X"_s, u"szt"_s, 1, u"x"_s);
@@ -564,10 +565,11 @@ void TestCountSheetEditor::collectorButtonRunsTheImport()
     editor->AdvGlowButton7->click();
     QCOMPARE(runs, 1);
     QCOMPARE(editor->rowCount(), 1);
-    // Without an import installed the button does nothing.
+    // With an empty import the button does nothing.
     auto plain = openEditor(mSheet, 0);
     QVERIFY(plain);
     plain->AdvGlowButton7->click();
+    TfrmArkPomElem::defaultCollectorImport() = installed;
     QCOMPARE(plain->rowCount(), 0);
 }
 

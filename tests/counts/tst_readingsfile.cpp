@@ -56,30 +56,32 @@ void TestReadingsFile::lines_data()
     QTest::newRow("code only") << QByteArray("AB123\r\n") << 0 << QStringList{u"AB123|1"_s};
     QTest::newRow("code and quantity") << padded + " 3\r\n" << 0 << QStringList{u"AB123|3"_s};
     QTest::newRow("quantity not a number") << padded + " x\r\n" << 0 << QStringList{u"AB123|1"_s};
-    QTest::newRow("zero and negative as they stand") << padded + " 0\r\n" + padded + " -4" << 0
-                                                     << QStringList{u"AB123|0"_s, u"AB123|-4"_s};
-    QTest::newRow("quantity trimmed, beyond column 41 ignored")
-        << padded + "   17                XYZ\n" << 0 << QStringList{u"AB123|17"_s};
+    QTest::newRow("zero and negative as they stand")
+        << padded + " 0\r\n" + padded + " -4" << 0 << QStringList{u"AB123|0"_s, u"AB123|-4"_s};
+    QTest::newRow("quantity trimmed, beyond column 41 ignored") << padded + "   17                XYZ\n"
+                                                                << 0 << QStringList{u"AB123|17"_s};
     QTest::newRow("quantity too large is no integer") << padded + " 99999999999\n" << 0 << QStringList{u"AB123|1"_s};
-    QTest::newRow("code cut at column 20") << QByteArray("123456789012345678901234\n") << 0
-                                           << QStringList{u"12345678901234567890|234"_s};
+    QTest::newRow("code cut at column 20")
+        << QByteArray("123456789012345678901234\n") << 0 << QStringList{u"12345678901234567890|234"_s};
     QTest::newRow("column 21 not read") << QByteArray("AB123               7\n") << 0 << QStringList{u"AB123|1"_s};
-    QTest::newRow("blanks and control characters trimmed") << QByteArray("\t  AB1\x02 \n") << 0
-                                                           << QStringList{u"AB1|1"_s};
-    QTest::newRow("empty and blank lines skipped") << QByteArray("\r\n   \r\nA1\r\n\t\r\n") << 0 << QStringList{u"A1|1"_s};
+    QTest::newRow("blanks and control characters trimmed")
+        << QByteArray("\t  AB1\x02 \n") << 0 << QStringList{u"AB1|1"_s};
+    QTest::newRow("empty and blank lines skipped")
+        << QByteArray("\r\n   \r\nA1\r\n\t\r\n") << 0 << QStringList{u"A1|1"_s};
     QTest::newRow("CR-only lines") << QByteArray("A1\rA2\rA3") << 0 << QStringList{u"A1|1"_s, u"A2|1"_s, u"A3|1"_s};
     QTest::newRow("LF and mixed lines") << QByteArray("A1\nA2\r\nA3\r\rA4") << 0
                                         << QStringList{u"A1|1"_s, u"A2|1"_s, u"A3|1"_s, u"A4|1"_s};
     QTest::newRow("UTF-8 mark") << QByteArray("\xEF\xBB\xBFŻ-01\r\n") << 0 << QStringList{u"Ż-01|1"_s};
     QTest::newRow("UTF-8 without mark") << QByteArray("Łódź-7\n") << 0 << QStringList{u"Łódź-7|1"_s};
-    QTest::newRow("Windows-1250 letters") << QByteArray("\xA3\xF3\x64\x9F-7\r\n\x8C\x9C\n") << 0
-                                          << QStringList{u"Łódź-7|1"_s, u"Śś|1"_s};
+    QTest::newRow("Windows-1250 letters")
+        << QByteArray("\xA3\xF3\x64\x9F-7\r\n\x8C\x9C\n") << 0 << QStringList{u"Łódź-7|1"_s, u"Śś|1"_s};
     QTest::newRow("UTF-16 LE mark") << utf16(u"Źdź1                 5\r\nB2"_s, true) << 0
                                     << QStringList{u"Źdź1|5"_s, u"B2|1"_s};
     QTest::newRow("UTF-16 BE mark") << utf16(u"Ćma\nB2"_s, false) << 0 << QStringList{u"Ćma|1"_s, u"B2|1"_s};
     QTest::newRow("prefix dropped") << QByteArray("ST-0001\r\n") << 3 << QStringList{u"0001|1"_s};
     QTest::newRow("prefix dropped whatever it is") << QByteArray("0001\r\n") << 3 << QStringList{u"1|1"_s};
-    QTest::newRow("prefix after trimming") << QByteArray("  ST-0001             2\r\n") << 3 << QStringList{u"0001|2"_s};
+    QTest::newRow("prefix after trimming")
+        << QByteArray("  ST-0001             2\r\n") << 3 << QStringList{u"0001|2"_s};
     QTest::newRow("no prefix") << QByteArray("ST-0001\r\n") << 0 << QStringList{u"ST-0001|1"_s};
     QTest::newRow("empty file") << QByteArray() << 0 << QStringList{};
 }
@@ -105,10 +107,16 @@ void TestReadingsFile::badFiles_data()
     QTest::newRow("binary content") << binary << u"znaki sterujące"_s;
     QTest::newRow("a NUL byte") << QByteArray("A1\r\nA\0002\r\n", 9) << u"bajty zerowe"_s;
     QTest::newRow("a line of 1 MB") << QByteArray("A1\r\n") + QByteArray(1 << 20, 'x') << u"wiersz 2 ma ponad"_s;
-    QTest::newRow("invalid UTF-8 after a UTF-8 mark") << QByteArray("\xEF\xBB\xBF" "A1\r\n\xA3\xF3\r\n") << u"UTF-8"_s;
-    QTest::newRow("odd UTF-16") << QByteArray("\xFF\xFE" "A\0" "B", 5) << u"UTF-16"_s;
-    QTest::newRow("a NUL character in UTF-16") << utf16(QString(u"A1\r\nA"_s) + QChar(0) + u"2"_s, true)
-                                               << u"znaki zerowe"_s;
+    QTest::newRow("invalid UTF-8 after a UTF-8 mark") << QByteArray("\xEF\xBB\xBF"
+                                                                    "A1\r\n\xA3\xF3\r\n")
+                                                      << u"UTF-8"_s;
+    QTest::newRow("odd UTF-16") << QByteArray("\xFF\xFE"
+                                              "A\0"
+                                              "B",
+                                              5)
+                                << u"UTF-16"_s;
+    QTest::newRow("a NUL character in UTF-16")
+        << utf16(QString(u"A1\r\nA"_s) + QChar(0) + u"2"_s, true) << u"znaki zerowe"_s;
 }
 
 void TestReadingsFile::badFiles()
@@ -134,7 +142,8 @@ void TestReadingsFile::readNamesTheFile()
     QList<Reading> readings;
     QString error;
     QVERIFY(!ReadingsFile::read(big, 0, &readings, &error));
-    QVERIFY2(error.startsWith(u"Nie można wczytać pliku odczytów "_s + QDir::toNativeSeparators(big)), qPrintable(error));
+    QVERIFY2(error.startsWith(u"Nie można wczytać pliku odczytów "_s + QDir::toNativeSeparators(big)),
+             qPrintable(error));
     QVERIFY(error.contains(u"ponad 50 MB"_s));
 
     QVERIFY(!ReadingsFile::read(dir.filePath(u"brak.txt"_s), 0, &readings, &error));

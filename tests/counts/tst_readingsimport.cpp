@@ -1,5 +1,5 @@
-#include "counts/readingsimport.h"
 #include "common/dberror.h"
+#include "counts/readingsimport.h"
 #include "db/datamodule.h"
 #include "support/testdatabase.h"
 
@@ -15,7 +15,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // What an import delivered, in order: "ROW itemId|code|unit|quantity|name" and log lines.
-struct Recorder : ImportSink {
+struct Recorder : ImportSink
+{
     QStringList entries;
     void addCountRow(int itemId, const QString &code, const QString &unit, int quantity, const QString &name) override
     {
@@ -32,7 +33,10 @@ void write(const QString &path, const QByteArray &bytes)
     QCOMPARE(f.write(bytes), bytes.size());
 }
 
-QByteArray fileOf(const QStringList &lines) { return lines.join(u"\r\n"_s).toUtf8() + "\r\n"; }
+QByteArray fileOf(const QStringList &lines)
+{
+    return lines.join(u"\r\n"_s).toUtf8() + "\r\n";
+}
 
 QByteArray contentOf(const QString &path)
 {
@@ -87,8 +91,8 @@ void TestReadingsImport::initTestCase()
 
 void TestReadingsImport::init()
 {
-    mDir = ReadingsImport::readingsDir(u"odczyty%1"_s.arg(QTest::currentDataTag()).replace(u' ', u'_')
-                                       + QTest::currentTestFunction());
+    mDir = ReadingsImport::readingsDir(u"odczyty%1"_s.arg(QTest::currentDataTag()).replace(u' ', u'_') +
+                                       QTest::currentTestFunction());
     QVERIFY(QDir().mkpath(mDir));
 }
 
@@ -116,7 +120,10 @@ QString TestReadingsImport::expectedLine(int kind, const QString &code)
     q.addBindValue(code);
     if (!q.exec() || !q.next())
         return ReadingsImport::missingLine(kind, code);
-    return u"ROW %1|%2|%3|%4|%5"_s.arg(q.value(0).toInt()).arg(code, q.value(1).toString()).arg(1).arg(q.value(2).toString());
+    return u"ROW %1|%2|%3|%4|%5"_s.arg(q.value(0).toInt())
+        .arg(code, q.value(1).toString())
+        .arg(1)
+        .arg(q.value(2).toString());
 }
 
 void TestReadingsImport::matchesLineByLineLookup_data()
@@ -161,10 +168,12 @@ void TestReadingsImport::lowestKeyWhenSeveralMatch()
 {
     // Registers without a unique inventory number happen; the lowest key wins whatever the order.
     mDb->exec(u"drop index cdn.Trwale_NrInwent"_s);
-    mDb->exec(u"insert into cdn.Trwale(srt_srtId, srt_Typ, srt_NrInwent, srt_Nazwa) values (900001, 11, '%1', 'Wyższy')"_s
-                  .arg(mFixed[5]));
-    mDb->exec(u"insert into cdn.Trwale(srt_srtId, srt_Typ, srt_NrInwent, srt_Nazwa) values (-7, 11, '%1', 'Niższy')"_s
-                  .arg(mFixed[5]));
+    mDb->exec(
+        u"insert into cdn.Trwale(srt_srtId, srt_Typ, srt_NrInwent, srt_Nazwa) values (900001, 11, '%1', 'Wyższy')"_s
+            .arg(mFixed[5]));
+    mDb->exec(
+        u"insert into cdn.Trwale(srt_srtId, srt_Typ, srt_NrInwent, srt_Nazwa) values (-7, 11, '%1', 'Niższy')"_s.arg(
+            mFixed[5]));
     write(mDir + u"a.txt"_s, fileOf({mFixed[5]}));
     const Recorder got = runImport(1);
     mDb->exec(u"delete from cdn.Trwale where srt_srtId in (900001, -7)"_s);
@@ -298,8 +307,8 @@ void TestReadingsImport::cannotMoveRenamesInPlace()
     QVERIFY2(result.ok, qPrintable(result.error));
     QCOMPARE(got.entries.size(), 2);
     QVERIFY(got.entries[0].startsWith(u"ROW "_s));
-    QVERIFY2(got.entries[1].startsWith(u"UWAGA: Nie można przenieść pliku "_s)
-                 && got.entries[1].endsWith(u"zmieniono jego nazwę na a.txt.wczytany."_s),
+    QVERIFY2(got.entries[1].startsWith(u"UWAGA: Nie można przenieść pliku "_s) &&
+                 got.entries[1].endsWith(u"zmieniono jego nazwę na a.txt.wczytany."_s),
              qPrintable(got.entries[1]));
     QCOMPARE(contentOf(mDir + u"a.txt.wczytany"_s), fileOf({mFixed[0]}));
     QVERIFY(!QFile::exists(mDir + u"a.txt"_s));
@@ -345,8 +354,8 @@ void TestReadingsImport::repeatedScans()
     const Recorder got = runImport(1, {}, nullptr, {{id0, 1}, {id4, 0}});
     // Every reading still gives its row; the warning comes once per card, at the end.
     QCOMPARE(got.rows().size(), 5);
-    QCOMPARE(got.entries.filter(u"UWAGA"_s),
-             (QStringList{ReadingsImport::repeatedLine(1, mFixed[1], 3), ReadingsImport::repeatedLine(1, mFixed[0], 2)}));
+    QCOMPARE(got.entries.filter(u"UWAGA"_s), (QStringList{ReadingsImport::repeatedLine(1, mFixed[1], 3),
+                                                          ReadingsImport::repeatedLine(1, mFixed[0], 2)}));
     QCOMPARE(got.entries.filter(u"BŁĄD"_s).size(), 2);
     QCOMPARE(ReadingsImport::repeatedLine(1, u"ST/1"_s, 3),
              u"UWAGA: środek trwały o numerze inwentarzowym ST/1 odczytano wielokrotnie (3 razy)."_s);

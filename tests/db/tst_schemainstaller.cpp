@@ -112,6 +112,26 @@ private Q_SLOTS:
         QCOMPARE(catalog(db), upgraded);
     }
 
+    void missingIndexesAreCreated()
+    {
+        Test::TestDatabase db(20, true);
+        QVERIFY2(db.isValid(), qPrintable(db.errorString()));
+        const QString indexes = QStringLiteral("select tbl_name, name from cdn.sqlite_master where type = 'index'"
+                                               " and name like 'IX_KEVInw%' order by name");
+        const QStringList all = {"KEVInwArkuszeElem|IX_KEVInwArkuszeElem_Item",
+                                 "KEVInwArkuszePomElem|IX_KEVInwArkuszePomElem_Item",
+                                 "KEVInwArkuszePomElem|IX_KEVInwArkuszePomElem_Pom",
+                                 "KEVInwArkuszePom|IX_KEVInwArkuszePom_Sheet"};
+        QCOMPARE(db.texts(indexes), all);
+        // An installation made before the indexes existed gets them at its next start.
+        db.exec(QStringLiteral("drop index cdn.IX_KEVInwArkuszePomElem_Item"));
+        db.exec(QStringLiteral("drop index cdn.IX_KEVInwArkuszePom_Sheet"));
+        QCOMPARE(SchemaInstaller(db.dm()).InstallSchema(), QStringList());
+        QCOMPARE(db.texts(indexes), all);
+        QCOMPARE(db.texts(QStringLiteral("select sql from cdn.sqlite_master where name = 'IX_KEVInwArkuszePomElem_Item'")),
+                 QStringList({"CREATE INDEX IX_KEVInwArkuszePomElem_Item ON KEVInwArkuszePomElem (aipe_itemId)"}));
+    }
+
     void triggerFailureLetsTheStartGoOn()
     {
         Test::TestDatabase db(20, false);

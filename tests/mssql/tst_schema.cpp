@@ -68,6 +68,14 @@ private:
 
     void installFresh() { QCOMPARE(mDb.installProgramTables(), QStringList()); }
 
+    // The T-SQL test server refuses ALTER TABLE ... ADD of a tinyint column with a default
+    // ("tuple already updated by self"), which SQL Server runs; the rights columns are added so.
+    void expectFailOnBabelfishRightsColumns()
+    {
+        if (mDb.scalar(QStringLiteral("select case when @@VERSION like '%Babelfish%' then 1 else 0 end")).toInt() == 1)
+            QEXPECT_FAIL("", "Babelfish: ALTER TABLE ADD tinyint DEFAULT fails (tuple already updated by self)", Abort);
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -266,27 +274,30 @@ private Q_SLOTS:
 
     void usersTableFailurePartWay()
     {
+        mDb.dropProgramTables();
+        // The failure must come from the injected fault, not from the server.
+        if (QByteArray(QTest::currentDataTag()) != "first rights column")
+            expectFailOnBabelfishRightsColumns();
         try {
-            mDb.dropProgramTables();
-            // Failing after the rights columns, the injected failure comes too late there.
-            if (mDb.isTestServer()) {
-                QEXPECT_FAIL("last rights column", "T-SQL test server: " TinyintDefaultText, Abort);
-                QEXPECT_FAIL("first user", "T-SQL test server: " TinyintDefaultText, Abort);
-            }
-            Test::UsersTableCases::failurePartWay(mDb, [this] { return mDb.hasTable(QStringLiteral("KEVInwUsers")); });
+            Test::UsersTableCases::failurePartWay(
+                mDb, [this] { return mDb.hasTable(QStringLiteral("KEVInwUsers")); },
+                [this] { expectFailOnBabelfishRightsColumns(); });
+        } catch (const DbError &e) {
+            QVERIFY2(false, qPrintable(e.message()));
         }
-        SPISARKA_TEST_CATCH_EXPECTED_ON_TEST_SERVER(mDb, tinyintDefaultFailure, TinyintDefaultText)
     }
 
     void halfMadeUsersTable_data() { Test::UsersTableCases::halfMadeTable_data(); }
 
     void halfMadeUsersTable()
     {
+        mDb.dropProgramTables();
+        expectFailOnBabelfishRightsColumns();
         try {
-            mDb.dropProgramTables();
             Test::UsersTableCases::halfMadeTable(mDb);
+        } catch (const DbError &e) {
+            QVERIFY2(false, qPrintable(e.message()));
         }
-        SPISARKA_TEST_CATCH_EXPECTED_ON_TEST_SERVER(mDb, tinyintDefaultFailure, TinyintDefaultText)
     }
 
     // The table batch runs in one transaction: a failure part-way leaves none of its tables,

@@ -112,6 +112,9 @@ void TestPrintCommands::initTestCase()
     QVERIFY(store.updateFile());
     mWindow = std::make_unique<TTMSForm2>();
     TTMSForm2 &w = *mWindow;
+    // Shown first: the stored settings are put into the controls when the window first shows.
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
     QComboBox *codes = child<QComboBox>(w, QStringLiteral("sComboBox1"));
     codes->setCurrentIndex(codes->findText(QStringLiteral("ADMIN")));
     child<QAbstractButton>(w, QStringLiteral("btnZaloguj"))->click();
@@ -452,14 +455,10 @@ void TestPrintCommands::viewerToolbar()
     zoom->setEditText(QStringLiteral("250%"));
     emit zoom->lineEdit()->editingFinished();
     QCOMPARE(viewer->zoomPercent(), 250);
-    mWindow->resize(1219, 706);
-    mWindow->show();
-    QVERIFY(QTest::qWaitForWindowExposed(mWindow.get()));
     press("fitWidth");
     QVERIFY2(viewer->zoomPercent() < 250 && viewer->zoomPercent() > 50, qPrintable(QString::number(viewer->zoomPercent())));
     const int scrollWidth = child<QWidget>(*viewer, QStringLiteral("previewArea"))->width();
     QVERIFY(child<QWidget>(*viewer, QStringLiteral("previewPage"))->width() <= scrollWidth);
-    mWindow->hide();
 
     const QString saved = mDb->dir() + QStringLiteral("/podglad");
     messages().pushFileName(saved);

@@ -16,7 +16,7 @@ OtherUser::OtherUser(const QStringList &params)
 void OtherUser::exec(const QString &sql)
 {
     QSqlQuery q(mConnection.database());
-    // Another cursor type makes the ODBC drivers open a server cursor, which an UPDATE cannot be.
+    // Another cursor type makes the ODBC drivers open a server cursor for the statement.
     q.setForwardOnly(true);
     if (!q.exec(sql))
         throw DbError(q.lastError(), sql);

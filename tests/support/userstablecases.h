@@ -29,8 +29,10 @@ inline void failurePartWay_data()
 
 // A failure at any step leaves no table: the start stops with it, and the next start, the
 // failure gone, creates everything.
+// beforeRetry runs just before the installation that must succeed (a test server may mark it).
 template <class Fixture>
-void failurePartWay(Fixture &db, const std::function<bool()> &usersTableExists)
+void failurePartWay(Fixture &db, const std::function<bool()> &usersTableExists,
+                    const std::function<void()> &beforeRetry = {})
 {
     QFETCH(QString, failing);
     SchemaInstaller installer(db.dm());
@@ -46,6 +48,8 @@ void failurePartWay(Fixture &db, const std::function<bool()> &usersTableExists)
     }
     QVERIFY(!usersTableExists());
 
+    if (beforeRetry)
+        beforeRetry();
     SchemaInstaller(db.dm()).InstallSchema();
     QCOMPARE(db.texts(QStringLiteral("select user_kod, user_pass, user_dostep, user_AIPodglad, user_APUsuwanie,"
                                      " user_kolektor from cdn.KEVInwUsers")),
