@@ -168,7 +168,7 @@ void SchemaInstaller::installUsersTable(const std::function<bool(const QString &
         if (!db.commit())
             throw DbError(db.lastError(), QStringLiteral("Nie można zatwierdzić transakcji"));
     } catch (...) {
-        db.rollback();
+        mDm.ADConnection1.rollback();
         throw;
     }
 }

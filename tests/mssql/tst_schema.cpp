@@ -18,6 +18,12 @@ const char *const programTables[] = {"KEVInwArkuszePomElem", "KEVInwArkuszePom",
 
 const QString triggerName = QStringLiteral("KEVInwArkuszePomElem_InsertUpdate_Trigger");
 
+// What the T-SQL test server says when it cannot add a tinyint column with a default, and when it
+// then cannot commit the transaction that error ended.
+const QStringList tinyintDefaultFailure = {QStringLiteral("tuple already updated by self"),
+                                           QStringLiteral("COMMIT can only be used in transaction blocks")};
+
+#define TinyintDefaultText "ALTER TABLE ... ADD of a tinyint column with a default fails (tuple already updated by self)"
 #define ColumnDefaultText "INFORMATION_SCHEMA.COLUMNS shows a column default as ''::\"varchar\" or 0::smallint, not ('') or ((0))"
 
 } // namespace
@@ -209,7 +215,7 @@ private Q_SLOTS:
             QCOMPARE(installer.InstallSchema(), QStringList());
             QCOMPARE(catalog(), upgraded);
         }
-        SPISARKA_TEST_CATCH
+        SPISARKA_TEST_CATCH_EXPECTED_ON_TEST_SERVER(mDb, tinyintDefaultFailure, TinyintDefaultText)
     }
 
     void triggerFailureLetsTheStartGoOn()
@@ -256,8 +262,7 @@ private Q_SLOTS:
         try {
             mDb.dropProgramTables();
             SchemaInstaller installer(mDb.dm());
-            SPISARKA_EXPECT_FAIL_ON_TEST_SERVER(
-                mDb, "ALTER TABLE ... ADD of a tinyint column with a default fails (tuple already updated by self)", Abort);
+            SPISARKA_EXPECT_FAIL_ON_TEST_SERVER(mDb, TinyintDefaultText, Abort);
             QVERIFY_THROWS_NO_EXCEPTION(installer.InstallSchema());
             QCOMPARE(mDb.texts(QStringLiteral("select user_kod, user_AIPodglad, user_kolektor from cdn.KEVInwUsers")),
                      QStringList({"ADMIN|1|0"}));

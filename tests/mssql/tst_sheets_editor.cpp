@@ -327,7 +327,7 @@ void TestMssqlSheetsEditor::writesRecheckTheSheet_data()
 }
 
 void TestMssqlSheetsEditor::writesRecheckTheSheet()
-{
+try {
     QFETCH(bool, deleted);
     Tdm &data = mDb.dm();
     const int sheet = createSheet(2);
@@ -364,10 +364,11 @@ void TestMssqlSheetsEditor::writesRecheckTheSheet()
     QCOMPARE(mDb.texts(elements), elementsBefore);
     QCOMPARE(scalar(u"select @@TRANCOUNT"_s).toInt(), 0);
 }
+SPISARKA_TEST_CATCH
 
 // A counted quantity typed on a confirmed sheet is posted while the sheet is still there.
 void TestMssqlSheetsEditor::typedCountRechecksTheSheet()
-{
+try {
     Tdm &data = mDb.dm();
     const int sheet = createSheet(1);
     QVERIFY(SheetEditorSql::addElement(data, sheet, FixedA, 1));
@@ -390,10 +391,11 @@ void TestMssqlSheetsEditor::typedCountRechecksTheSheet()
     }
     list.cancel();
 }
+SPISARKA_TEST_CATCH
 
 // An asset already on the sheet's count sheets enters the sheet with their sum.
 void TestMssqlSheetsEditor::addedElementTakesCountedQuantity()
-{
+try {
     Tdm &data = mDb.dm();
     const int sheet = createSheet(2);
     exec(u"insert into cdn.KEVInwArkuszePom(aip_ianId, aip_userId, aip_numer) values (%1, 1, 1), (%1, 1, 2)"_s.arg(sheet));
@@ -404,6 +406,7 @@ void TestMssqlSheetsEditor::addedElementTakesCountedQuantity()
                        " where aie_ainId = %1"_s.arg(sheet)),
              QStringList{u"5|3|2"_s});
 }
+SPISARKA_TEST_CATCH
 
 QTEST_MAIN(TestMssqlSheetsEditor)
 #include "tst_sheets_editor.moc"

@@ -1,5 +1,6 @@
 #pragma once
 #include "db/datamodule.h"
+#include "testguard.h"
 
 #include <QFlags>
 #include <QSqlDatabase>
@@ -97,6 +98,22 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(Spisarka::Test::MssqlDatabase::Parts)
         if ((fixture).isTestServer())                                                                        \
             QEXPECT_FAIL("", "T-SQL test server: " reason, mode);                                            \
     } while (false)
+
+// Ends the try block of a test function like SPISARKA_TEST_CATCH; an exception whose text holds
+// one of `fragments` (a QStringList) counts as an expected failure on the T-SQL test server (a
+// difference its README lists, met inside a shared case), and as a failure everywhere else.
+#define SPISARKA_TEST_CATCH_EXPECTED_ON_TEST_SERVER(fixture, fragments, reason)                              \
+    catch (...)                                                                                              \
+    {                                                                                                        \
+        const QString mssqlFailure = Spisarka::Test::currentExceptionText();                                 \
+        if ((fixture).isTestServer())                                                                        \
+            for (const QString &mssqlFragment : (fragments))                                                 \
+                if (mssqlFailure.contains(mssqlFragment)) {                                                  \
+                    QEXPECT_FAIL("", "T-SQL test server: " reason, Abort);                                   \
+                    break;                                                                                   \
+                }                                                                                            \
+        QFAIL(qPrintable(mssqlFailure));                                                                     \
+    }
 
 // For initTestCase: skips the suite when SPISARKA_TEST_MSSQL is not set (ctest reports the suite
 // as skipped by this very text) and fails it with the reason when the database cannot be used.
