@@ -3,6 +3,7 @@
 #include "common/dberror.h"
 #include "db/datamodule.h"
 #include "db/rowreader.h"
+#include "db/writetransaction.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -67,46 +68,6 @@ std::vector<QVariantList> select(QSqlQuery &q)
     return rows;
 }
 
-// The write transaction of one user action: rolled back unless committed.
-class WriteTransaction
-{
-public:
-    explicit WriteTransaction(Tdm &data)
-    {
-        data.ADConnection1.ensureConnected();
-        mDb = data.ADConnection1.database();
-        data.dialect().beginWriteTransaction(mDb);
-        mOpen = true;
-    }
-    ~WriteTransaction()
-    {
-        if (mOpen)
-            mDb.rollback();
-    }
-    WriteTransaction(const WriteTransaction &) = delete;
-    WriteTransaction &operator=(const WriteTransaction &) = delete;
-
-    const QSqlDatabase &db() const { return mDb; }
-    void commit()
-    {
-        mOpen = false;
-        if (!mDb.commit()) {
-            const QSqlError error = mDb.lastError();
-            mDb.rollback();
-            throw DbError(textOf(error));
-        }
-    }
-    void rollback()
-    {
-        mOpen = false;
-        mDb.rollback();
-    }
-
-private:
-    QSqlDatabase mDb;
-    bool mOpen = false;
-};
-
 // The count sheet's number, sheet and the sheet's status, read under the write lock; empty when
 // the count sheet (or its sheet) no longer exists.
 QVariantList countSheetState(Tdm &data, const QSqlDatabase &db, int countSheetId)
@@ -163,7 +124,7 @@ void CountSheetStore::load(Tdm &data, int sheetId)
 NewCountSheet CountSheetStore::create(Tdm &data, int sheetId)
 {
     NewCountSheet created;
-    WriteTransaction tx(data);
+    WriteTransaction tx(data.ADConnection1);
     const QString hint = data.dialect().lockingReadHint();
     {
         QSqlQuery q = prepare(
@@ -205,7 +166,7 @@ NewCountSheet CountSheetStore::create(Tdm &data, int sheetId)
 
 CountSheetCheck CountSheetStore::remove(Tdm &data, int countSheetId, bool requireBuffer)
 {
-    WriteTransaction tx(data);
+    WriteTransaction tx(data.ADConnection1);
     const QVariantList state = countSheetState(data, tx.db(), countSheetId);
     const CountSheetCheck check = checkState(state, requireBuffer);
     if (check != CountSheetCheck::Ok) {
@@ -283,7 +244,7 @@ CountSheetCheck CountSheetStore::save(Tdm &data, const CountSheetSave &s)
     const std::vector<CountRow> &rows = s.rows ? *s.rows : none;
     std::optional<WriteTransaction> tx;
     try {
-        tx.emplace(data);
+        tx.emplace(data.ADConnection1);
     } catch (const DbError &e) {
         throw DbError(HeaderError + e.message());
     }

@@ -3,6 +3,7 @@
 #include "common/dberror.h"
 #include "common/polishconventions.h"
 #include "db/datamodule.h"
+#include "db/writetransaction.h"
 #include "sheets/sheetlist.h"
 
 #include <QSet>
@@ -149,21 +150,13 @@ QString SheetEditorSql::pickerCaption(const QString &kind)
 
 bool SheetEditorSql::inBufferTransaction(Tdm &data, int sheetId, const std::function<void()> &fn)
 {
-    data.ADConnection1.ensureConnected();
-    QSqlDatabase db = data.ADConnection1.database();
-    data.dialect().beginWriteTransaction(db);
-    try {
-        if (!SheetList::lockInBuffer(data, sheetId)) {
-            db.rollback();
-            return false;
-        }
-        fn();
-        if (!db.commit())
-            throw DbError(db.lastError(), QString());
-    } catch (...) {
-        db.rollback();
-        throw;
+    WriteTransaction tx(data.ADConnection1);
+    if (!SheetList::lockInBuffer(data, sheetId)) {
+        tx.rollback();
+        return false;
     }
+    fn();
+    tx.commit();
     return true;
 }
 

@@ -3,8 +3,10 @@
 #include "common/dberror.h"
 #include "common/polishconventions.h"
 #include "db/datamodule.h"
+#include "db/writetransaction.h"
 
 #include <QSqlError>
+#include <optional>
 
 namespace Spisarka {
 
@@ -225,13 +227,11 @@ GeneratedSheet SheetGenerator::generate(Tdm &data, const GenerationRequest &requ
     const QString notStored = QStringLiteral("Nie zapisano arkusza: ");
     if (request.kind < 1 || request.kind > 3)
         throw DbError(notStored + QStringLiteral("nie wybrano typu arkusza."));
-    QSqlDatabase db;
+    // The write lock is taken before the highest number is read: two generations at the same
+    // moment queue up here instead of drawing the same number.
+    std::optional<WriteTransaction> tx;
     try {
-        data.ADConnection1.ensureConnected();
-        db = data.ADConnection1.database();
-        // The write lock is taken before the highest number is read: two generations at the same
-        // moment queue up here instead of drawing the same number.
-        data.dialect().beginWriteTransaction(db);
+        tx.emplace(data.ADConnection1);
     } catch (const DbError &e) {
         throw DbError(notStored + e.message());
     }
@@ -272,15 +272,10 @@ GeneratedSheet SheetGenerator::generate(Tdm &data, const GenerationRequest &requ
         elements.execSql();
         elements.clearSql();
 
-        if (!db.commit()) {
-            throw DbError(db.lastError(), QString());
-        }
+        tx->commit();
     } catch (const DbError &e) {
-        data.ADConnection1.rollback();
+        tx.reset();
         throw DbError(notStored + e.message());
-    } catch (...) {
-        data.ADConnection1.rollback();
-        throw;
     }
     return sheet;
 }

@@ -2,6 +2,7 @@
 
 #include "common/dberror.h"
 #include "db/datamodule.h"
+#include "db/writetransaction.h"
 
 #include <QSqlError>
 
@@ -54,44 +55,36 @@ QString SheetList::changedElsewhereText()
 
 bool SheetList::deleteSheet(Tdm &data, int sheetId)
 {
-    data.ADConnection1.ensureConnected();
-    QSqlDatabase db = data.ADConnection1.database();
-    data.dialect().beginWriteTransaction(db);
-    try {
-        if (!lockInBuffer(data, sheetId)) {
-            db.rollback();
-            return false;
-        }
-        // Count-sheet elements go before their count sheets: the counting trigger finds the sheet
-        // through the count sheet.
-        const QString id = QString::number(sheetId);
-        SqlQuery &q = *data.ADQtmp;
-        const QStringList statements{
-            QStringLiteral("delete from cdn.KEVInwArkuszeElem where aie_ainId=") + id,
-            QStringLiteral("delete from cdn.KEVInwArkuszePomElem where aipe_aipId in (select aip_aipid from"
-                           " cdn.KEVInwArkuszePom where aip_ianId = ")
-                + id + QLatin1Char(')'),
-            QStringLiteral("delete from cdn.KEVInwArkuszePom where aip_ianId=") + id,
-        };
-        for (const QString &statement : statements) {
-            q.setSql(statement);
-            q.execSql();
-        }
-        // The status is part of the header's own delete as well: without the row lock of the
-        // check above (an engine without row hints) the header still goes only from the buffer.
-        q.setSql(QStringLiteral("delete from cdn.KEVInwArkusze where ian_ianId=") + id
-                 + QStringLiteral(" and ian_Status = 1"));
-        q.execSql();
-        if (q.rowsAffected() != 1) {
-            db.rollback();
-            return false;
-        }
-        if (!db.commit())
-            throw DbError(db.lastError(), QString());
-    } catch (...) {
-        db.rollback();
-        throw;
+    WriteTransaction tx(data.ADConnection1);
+    if (!lockInBuffer(data, sheetId)) {
+        tx.rollback();
+        return false;
     }
+    // Count-sheet elements go before their count sheets: the counting trigger finds the sheet
+    // through the count sheet.
+    const QString id = QString::number(sheetId);
+    SqlQuery &q = *data.ADQtmp;
+    const QStringList statements{
+        QStringLiteral("delete from cdn.KEVInwArkuszeElem where aie_ainId=") + id,
+        QStringLiteral("delete from cdn.KEVInwArkuszePomElem where aipe_aipId in (select aip_aipid from"
+                       " cdn.KEVInwArkuszePom where aip_ianId = ")
+            + id + QLatin1Char(')'),
+        QStringLiteral("delete from cdn.KEVInwArkuszePom where aip_ianId=") + id,
+    };
+    for (const QString &statement : statements) {
+        q.setSql(statement);
+        q.execSql();
+    }
+    // The status is part of the header's own delete as well: without the row lock of the
+    // check above (an engine without row hints) the header still goes only from the buffer.
+    q.setSql(QStringLiteral("delete from cdn.KEVInwArkusze where ian_ianId=") + id
+             + QStringLiteral(" and ian_Status = 1"));
+    q.execSql();
+    if (q.rowsAffected() != 1) {
+        tx.rollback();
+        return false;
+    }
+    tx.commit();
     return true;
 }
 
