@@ -263,6 +263,27 @@ BENCH_FIGURES(register_1m_editor)
     grid->clearFilter();
     QApplication::processEvents();
 
+    // As typed: the search runs beside the window, and a keystroke overtaken by the next one is
+    // dropped. Reported: how long the window waits for the two keystrokes, and until the rows of
+    // the second show.
+    {
+        Dataset &rows = *data.ADQElem;
+        const int nameColumn = grid->model()->datasetColumn(TfrmArkusz::colNazwa);
+        double blocked = 0;
+        const double shown = Bench::timeIt([&] {
+            blocked = Bench::timeIt([&] {
+                rows.typeColumnFilters({{nameColumn, QStringLiteral("sz")}});
+                rows.typeColumnFilters({{nameColumn, QStringLiteral("szaf")}});
+            });
+            while (rows.isFiltering())
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        });
+        ctx.report(QStringLiteral("filter_typed_800k_window_waits"), blocked, QStringLiteral("s"));
+        ctx.report(QStringLiteral("filter_typed_800k_rows_shown"), shown, QStringLiteral("s"));
+        grid->clearFilter();
+        QApplication::processEvents();
+    }
+
     const auto sorted = [&](Qt::SortOrder order) {
         return Bench::timeIt([&] {
             grid->sortByColumn(TfrmArkusz::colNazwa, order);

@@ -4,7 +4,9 @@
 #include "common/polishconventions.h"
 
 #include <QDateTime>
+#include <QFuture>
 #include <QHash>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
 
@@ -36,11 +38,31 @@ QString foldedText(const QString &text)
     return QString(reinterpret_cast<const QChar *>(buffer.data()), buffer.size());
 }
 
+QAtomicInt backgroundRows = 100000;
+
 } // namespace
+
+// Filter texts searched on a worker thread. The thread reads only the row store and the folded
+// columns that exist when it starts; columns it has to fold are its own until they are shown.
+struct Dataset::Search {
+    QMap<int, QString> filters;
+    std::vector<std::pair<int, QString>> needles;
+    bool narrowing = false;
+    std::vector<int> candidates;                       // narrowing: the rows shown when it started
+    std::vector<const FoldedColumn *> columns;          // per needle
+    std::vector<std::unique_ptr<FoldedColumn>> built;   // per needle, when folded by the search
+    std::vector<int> rows;                              // the rows passing, in view order
+    std::atomic<bool> cancelled{false};
+    QFuture<void> future;
+};
 
 Dataset::Dataset(QObject *parent) : QObject(parent) {}
 
-Dataset::~Dataset() = default;
+Dataset::~Dataset() { stopSearch(); }
+
+int Dataset::backgroundFilterRows() { return backgroundRows.loadRelaxed(); }
+
+void Dataset::setBackgroundFilterRows(int rows) { backgroundRows.storeRelaxed(rows); }
 
 int Dataset::fieldIndex(const QString &name) const
 {
@@ -240,32 +262,37 @@ void Dataset::refold(int sourceRow, int column)
     f.length[sourceRow] = quint32(f.chars.size() - start);
 }
 
+std::unique_ptr<Dataset::FoldedColumn> Dataset::foldColumn(const RowStore &store, int column,
+                                                            const std::atomic<bool> *cancelled)
+{
+    auto f = std::make_unique<FoldedColumn>();
+    const int rows = store.rowCount();
+    f->start.resize(rows);
+    f->length.resize(rows);
+    const bool text = store.kind(column) == RowStore::Kind::Text;
+    if (text)
+        f->chars.reserve(store.textBlockSize(column)); // one pass into a block of the right size
+    for (int r = 0; r < rows; ++r) {
+        if (cancelled && (r & 0x3fff) == 0 && cancelled->load(std::memory_order_relaxed))
+            return nullptr;
+        const qsizetype start = f->chars.size();
+        if (text) {
+            if (!store.isNull(r, column))
+                appendFolded(f->chars, store.text(r, column));
+        } else {
+            appendFolded(f->chars, displayText(store.value(r, column)));
+        }
+        f->start[r] = quint32(start);
+        f->length[r] = quint32(f->chars.size() - start);
+    }
+    f->chars.squeeze();
+    return f;
+}
+
 const Dataset::FoldedColumn &Dataset::folded(int column) const
 {
-    if (!mFolded[column]) {
-        auto f = std::make_unique<FoldedColumn>();
-        const int rows = mStore.rowCount();
-        f->start.resize(rows);
-        f->length.resize(rows);
-        mFolded[column] = std::move(f);
-        if (mStore.kind(column) == RowStore::Kind::Text) {
-            // One pass over the column's texts into a block of the right size.
-            FoldedColumn &fc = *mFolded[column];
-            fc.chars.reserve(mStore.textBlockSize(column));
-            for (int r = 0; r < rows; ++r) {
-                const qsizetype start = fc.chars.size();
-                if (!mStore.isNull(r, column))
-                    appendFolded(fc.chars, mStore.text(r, column));
-                fc.start[r] = quint32(start);
-                fc.length[r] = quint32(fc.chars.size() - start);
-            }
-        } else {
-            auto *self = const_cast<Dataset *>(this);
-            for (int r = 0; r < rows; ++r)
-                self->refold(r, column);
-        }
-        mFolded[column]->chars.squeeze();
-    }
+    if (!mFolded[column])
+        mFolded[column] = foldColumn(mStore, column, nullptr);
     return *mFolded[column];
 }
 
@@ -417,26 +444,40 @@ void Dataset::setColumnFilter(int column, const QString &text)
     setColumnFilters(f);
 }
 
-void Dataset::setColumnFilters(const QMap<int, QString> &filters)
+QMap<int, QString> Dataset::cleanedFilters(const QMap<int, QString> &filters) const
 {
     // A closed dataset (no fields) keeps the filters for the rows its next opening brings.
     QMap<int, QString> cleaned;
     for (auto it = filters.begin(); it != filters.end(); ++it)
         if (!it.value().isEmpty() && it.key() >= 0 && (mFields.isEmpty() || it.key() < mFields.size()))
             cleaned.insert(it.key(), it.value());
-    if (cleaned == mFilters)
-        return;
-    // A text typed on (every old filter text is still contained in its new one) can only narrow
-    // the view: then only the rows shown now are searched, and their order stays.
+    return cleaned;
+}
+
+// A text typed on (every old filter text is still contained in its new one) can only narrow the
+// view: then only the rows shown now are searched, and their order stays.
+bool Dataset::narrows(const QMap<int, QString> &filters) const
+{
     bool narrowing = !mFilters.isEmpty() && !mFields.isEmpty();
     for (auto it = mFilters.begin(); it != mFilters.end() && narrowing; ++it)
-        narrowing = cleaned.contains(it.key()) && foldedText(cleaned.value(it.key())).contains(foldedText(it.value()));
+        narrowing = filters.contains(it.key()) && foldedText(filters.value(it.key())).contains(foldedText(it.value()));
+    return narrowing;
+}
+
+void Dataset::setColumnFilters(const QMap<int, QString> &filters)
+{
+    stopSearch();
+    const QMap<int, QString> cleaned = cleanedFilters(filters);
+    if (cleaned == mFilters)
+        return;
+    const bool narrowing = narrows(cleaned);
     mFilters = cleaned;
     mNeedles.clear();
     for (auto it = mFilters.begin(); it != mFilters.end(); ++it)
         mNeedles.emplace_back(it.key(), foldedText(it.value()));
     if (!narrowing) {
         rebuildView(currentSourceRow());
+        Q_EMIT filterApplied();
         return;
     }
     const int keep = currentSourceRow();
@@ -459,12 +500,128 @@ void Dataset::setColumnFilters(const QMap<int, QString> &filters)
     mEof = mView.empty();
     Q_EMIT reset();
     Q_EMIT currentRowChanged(mCurrent);
+    Q_EMIT filterApplied();
+}
+
+void Dataset::typeColumnFilters(const QMap<int, QString> &filters)
+{
+    stopSearch();
+    const QMap<int, QString> cleaned = cleanedFilters(filters);
+    if (cleaned == mFilters)
+        return;
+    if (mFields.isEmpty() || mStore.rowCount() < backgroundFilterRows()) {
+        setColumnFilters(cleaned);
+        return;
+    }
+    auto search = std::make_shared<Search>();
+    search->filters = cleaned;
+    search->narrowing = narrows(cleaned);
+    for (auto it = cleaned.begin(); it != cleaned.end(); ++it) {
+        search->needles.emplace_back(it.key(), foldedText(it.value()));
+        search->columns.push_back(mFolded[it.key()].get());
+        search->built.emplace_back();
+    }
+    if (search->narrowing)
+        search->candidates = mView;
+    mSearch = search;
+    const RowStore *store = &mStore;
+    search->future = QtConcurrent::run([this, store, search] {
+        runSearch(*store, *search);
+        if (!search->cancelled.load())
+            QMetaObject::invokeMethod(this, [this, search] { showSearch(search); }, Qt::QueuedConnection);
+    });
+}
+
+void Dataset::runSearch(const RowStore &store, Search &search)
+{
+    for (size_t i = 0; i < search.needles.size(); ++i) {
+        if (search.columns[i])
+            continue;
+        search.built[i] = foldColumn(store, search.needles[i].first, &search.cancelled);
+        if (!search.built[i])
+            return;
+        search.columns[i] = search.built[i].get();
+    }
+    const auto passes = [&](int row) {
+        for (size_t i = 0; i < search.needles.size(); ++i)
+            if (!search.columns[i]->at(row).contains(search.needles[i].second))
+                return false;
+        return true;
+    };
+    const int count = search.narrowing ? int(search.candidates.size()) : store.rowCount();
+    for (int i = 0; i < count; ++i) {
+        if ((i & 0x3fff) == 0 && search.cancelled.load(std::memory_order_relaxed))
+            return;
+        const int row = search.narrowing ? search.candidates[size_t(i)] : i;
+        if (passes(row))
+            search.rows.push_back(row);
+    }
+}
+
+std::shared_ptr<Dataset::Search> Dataset::stopSearch()
+{
+    std::shared_ptr<Search> search = std::move(mSearch);
+    mSearch.reset();
+    if (search) {
+        search->cancelled.store(true);
+        search->future.waitForFinished();
+    }
+    return search;
+}
+
+void Dataset::cancelTypedFilter() { stopSearch(); }
+
+void Dataset::finishTypedFilter()
+{
+    if (!mSearch)
+        return;
+    std::shared_ptr<Search> search = mSearch;
+    search->future.waitForFinished();
+    showSearch(search);
+}
+
+void Dataset::settleSearch()
+{
+    if (const std::shared_ptr<Search> search = stopSearch())
+        setColumnFilters(search->filters);
+}
+
+void Dataset::showSearch(const std::shared_ptr<Search> &search)
+{
+    // A search dropped or replaced meanwhile is not shown; nor one that did not finish.
+    if (search != mSearch || search->cancelled.load())
+        return;
+    mSearch.reset();
+    const int keep = currentSourceRow();
+    Q_EMIT aboutToReset();
+    for (size_t i = 0; i < search->needles.size(); ++i) {
+        const int column = search->needles[i].first;
+        if (search->built[i] && !mFolded[column])
+            mFolded[column] = std::move(search->built[i]);
+    }
+    mFilters = search->filters;
+    mNeedles = std::move(search->needles);
+    mView = std::move(search->rows);
+    if (!search->narrowing && mSortColumn >= 0)
+        sortView();
+    int current = mView.empty() ? -1 : 0;
+    if (keep >= 0) {
+        const int pos = viewPosition(keep);
+        if (pos >= 0)
+            current = pos;
+    }
+    mCurrent = current;
+    mEof = mView.empty();
+    Q_EMIT reset();
+    Q_EMIT currentRowChanged(mCurrent);
+    Q_EMIT filterApplied();
 }
 
 void Dataset::clearFilter() { setColumnFilters({}); }
 
 void Dataset::sortBy(int column, Qt::SortOrder order)
 {
+    settleSearch();
     mSortColumn = column;
     mSortOrder = order;
     rebuildView(currentSourceRow());
@@ -481,9 +638,12 @@ void Dataset::cellChanged(int sourceRow, int column)
 void Dataset::setCell(int viewRow, int column, const QVariant &value)
 {
     const int src = mView[viewRow];
+    settleSearch();
     mStore.setValue(src, column, value);
     cellChanged(src, column);
-    Q_EMIT rowChanged(viewRow);
+    const int pos = viewPosition(src);
+    if (pos >= 0)
+        Q_EMIT rowChanged(pos);
 }
 
 bool Dataset::passesFilter(int sourceRow) const
@@ -496,6 +656,7 @@ bool Dataset::passesFilter(int sourceRow) const
 
 int Dataset::insertRow(const QStringList &fields, const std::vector<QVariant> &values)
 {
+    settleSearch();
     const int source = mStore.appendRow();
     for (int i = 0; i < fields.size() && i < int(values.size()); ++i) {
         const int column = fieldIndex(fields.at(i));
@@ -546,6 +707,7 @@ int Dataset::insertRow(const QStringList &fields, const std::vector<QVariant> &v
 
 bool Dataset::removeRow(const QString &keyField, const QVariant &key)
 {
+    settleSearch();
     const int source = findSourceRow(fieldIndex(keyField), key);
     if (source < 0)
         return false;
@@ -583,6 +745,7 @@ bool Dataset::removeRow(const QString &keyField, const QVariant &key)
 
 int Dataset::removeRows(const QString &keyField, const QList<qint64> &keys)
 {
+    settleSearch();
     const int column = fieldIndex(keyField);
     std::vector<bool> removed(size_t(mStore.rowCount()), false);
     int count = 0;
@@ -649,6 +812,7 @@ int Dataset::removeRows(const QString &keyField, const QList<qint64> &keys)
 
 int Dataset::updateRows(const QString &keyField, const Dataset &changes)
 {
+    settleSearch();
     const int key = fieldIndex(keyField);
     const int changesKey = changes.fieldIndex(keyField);
     if (key < 0 || changesKey < 0)
@@ -724,6 +888,9 @@ void Dataset::setData(QStringList fields, std::vector<std::vector<QVariant>> row
 
 void Dataset::releaseRows()
 {
+    // Typed texts not shown yet filter the rows read next.
+    if (const std::shared_ptr<Search> search = stopSearch())
+        mFilters = search->filters;
     if (!mResetAnnounced) {
         Q_EMIT aboutToReset();
         mResetAnnounced = true;
@@ -747,6 +914,8 @@ void Dataset::forgetCaches()
 
 void Dataset::setRows(QStringList fields, RowStore rows)
 {
+    if (const std::shared_ptr<Search> search = stopSearch())
+        mFilters = search->filters;
     if (!mResetAnnounced)
         Q_EMIT aboutToReset();
     mResetAnnounced = false;

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QStringList>
 #include <QVariant>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -58,6 +59,19 @@ public:
     void setColumnFilters(const QMap<int, QString> &filters);
     QMap<int, QString> columnFilters() const { return mFilters; }
     void clearFilter();
+    // Filter texts as the user types them. On a dataset of many rows the search runs on a worker
+    // thread and the view changes when it ends (filterApplied); texts typed before that drop the
+    // search in progress, which never shows. Any change of the rows, the order or the filter in
+    // the meantime first applies the typed texts as they are. Fewer rows are filtered at once.
+    void typeColumnFilters(const QMap<int, QString> &filters);
+    bool isFiltering() const { return bool(mSearch); }
+    // Drops the search of typed texts in progress; the view keeps its filter.
+    void cancelTypedFilter();
+    // The search in progress ends now and its rows are shown.
+    void finishTypedFilter();
+    // From how many rows a typed filter is searched on a worker thread (tests lower it).
+    static int backgroundFilterRows();
+    static void setBackgroundFilterRows(int rows);
     // Sort the view by a column (-1: source order).
     void sortBy(int column, Qt::SortOrder order);
     int sortColumn() const { return mSortColumn; }
@@ -103,6 +117,7 @@ Q_SIGNALS:
     void rowInserted(int row);
     void aboutToRemoveRow(int row);
     void rowRemoved(int row);
+    void filterApplied();         // the view follows new filter texts
 
 protected:
     void rebuildView(int keepSourceRow = -1) { rebuild(keepSourceRow, true); }
@@ -119,6 +134,17 @@ private:
         PodBuffer<quint32> length;
         QStringView at(int sourceRow) const { return QStringView(chars.data() + start[sourceRow], length[sourceRow]); }
     };
+
+    struct Search;
+    static std::unique_ptr<FoldedColumn> foldColumn(const RowStore &store, int column, const std::atomic<bool> *cancelled);
+    static void runSearch(const RowStore &store, Search &search);
+    QMap<int, QString> cleanedFilters(const QMap<int, QString> &filters) const;
+    bool narrows(const QMap<int, QString> &filters) const;
+    // Stops the search in progress and waits for its thread; returns it (null when there was none).
+    std::shared_ptr<Search> stopSearch();
+    // Before rows, order or filter change: typed texts whose search has not ended apply now.
+    void settleSearch();
+    void showSearch(const std::shared_ptr<Search> &search);
 
     // announce: emit aboutToReset first (false when the caller already did, before changing data).
     void rebuild(int keepSourceRow, bool announce);
@@ -147,6 +173,7 @@ private:
     int mCurrent = -1;
     bool mEof = true;
     bool mResetAnnounced = false;
+    std::shared_ptr<Search> mSearch;  // typed filter texts being searched on a worker thread
 };
 
 } // namespace Spisarka

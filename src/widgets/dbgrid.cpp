@@ -48,8 +48,17 @@ void DbGrid::init()
 
     mFilterTimer.setSingleShot(true);
     mFilterTimer.setInterval(FilterDelayMs);
-    connect(&mFilterTimer, &QTimer::timeout, this, &DbGrid::applyFilterNow);
-    connect(mHeader, &FilterHeader::filterEdited, this, [this] { mFilterTimer.start(); });
+    // Typed texts filter after a short pause; on a big list the search runs beside the window, and
+    // the next keystroke drops a search whose text is already stale.
+    connect(&mFilterTimer, &QTimer::timeout, this, [this] {
+        if (Dataset *ds = dataset())
+            ds->typeColumnFilters(editorFilters());
+    });
+    connect(mHeader, &FilterHeader::filterEdited, this, [this] {
+        if (Dataset *ds = dataset())
+            ds->cancelTypedFilter();
+        mFilterTimer.start();
+    });
     connect(mHeader, &FilterHeader::filterCommitted, this, &DbGrid::applyFilterNow);
     connect(mHeader, &FilterHeader::leaveRequested, this, [this] { setFocus(Qt::TabFocusReason); });
     // Sorting is the dataset's business. A click has already turned the indicator when the
@@ -66,8 +75,10 @@ void DbGrid::init()
 
     connect(mModel, &QAbstractItemModel::modelReset, this, &DbGrid::onModelReset);
     connect(mModel, &DatasetModel::errorOccurred, this, [this](const QString &text) { messages().error(text, this); });
-    if (Dataset *ds = dataset())
+    if (Dataset *ds = dataset()) {
         connect(ds, &Dataset::currentRowChanged, this, &DbGrid::onDatasetRowChanged);
+        connect(ds, &Dataset::filterApplied, this, &DbGrid::filterChanged);
+    }
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &current) {
         if (!current.isValid())
             return;
@@ -171,11 +182,7 @@ void DbGrid::applyFilterNow()
     Dataset *ds = dataset();
     if (!ds)
         return;
-    const QMap<int, QString> filters = editorFilters();
-    if (filters == ds->columnFilters())
-        return;
-    ds->setColumnFilters(filters);
-    Q_EMIT filterChanged();
+    ds->setColumnFilters(editorFilters());
 }
 
 void DbGrid::fitColumns()

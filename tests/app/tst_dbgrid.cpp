@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -69,6 +70,7 @@ private slots:
 
     void filterMatchesAnywhere_data();
     void filterMatchesAnywhere();
+    void typedFilterAppliesAfterPauseOrEnter_data();
     void typedFilterAppliesAfterPauseOrEnter();
     void clearingFilterRestoresRows();
     void filterEditorsFollowColumns();
@@ -146,13 +148,26 @@ void TestDbGrid::filterMatchesAnywhere()
     QCOMPARE(filtered.count(), 1);
 }
 
+void TestDbGrid::typedFilterAppliesAfterPauseOrEnter_data()
+{
+    QTest::addColumn<int>("backgroundRows");
+    QTest::newRow("searched at once") << Dataset::backgroundFilterRows();
+    QTest::newRow("searched on a worker thread") << 0;
+}
+
 void TestDbGrid::typedFilterAppliesAfterPauseOrEnter()
 {
+    QFETCH(int, backgroundRows);
+    const int usual = Dataset::backgroundFilterRows();
+    Dataset::setBackgroundFilterRows(backgroundRows);
+    const auto restore = qScopeGuard([usual] { Dataset::setBackgroundFilterRows(usual); });
     QLineEdit *name = mGrid->findChild<QLineEdit *>(QStringLiteral("filter_nazwa"));
     QVERIFY(name);
 
+    QSignalSpy filtered(mGrid, &DbGrid::filterChanged);
     typeText(name, QStringLiteral("łÓdŹ"));
     QTRY_COMPARE(mDataset->recordCount(), 2);
+    QCOMPARE(filtered.count(), 1);
     QCOMPARE(mGrid->filterText(Nazwa), QStringLiteral("łÓdŹ"));
 
     QLineEdit *place = mGrid->findChild<QLineEdit *>(QStringLiteral("filter_miejsce"));

@@ -28,6 +28,7 @@ private Q_SLOTS:
     void updateByKeyChangesOnlyThoseRows();
     void sortIsStableAndPolish();
     void narrowingFilterGivesWhatAFullFilterGives();
+    void typedFilterShowsOnlyTheLatestTexts();
 
 private:
     static QStringList viewColumn(const Dataset &ds, int column);
@@ -318,6 +319,71 @@ void TestRowStore::narrowingFilterGivesWhatAFullFilterGives()
     QCOMPARE(typed.recordCount(), 20);
     typed.setColumnFilter(2, u"1.01"_s); // the 1st, 11th and 21st of January
     QCOMPARE(typed.recordCount(), 3);
+}
+
+// Typed texts searched on a worker thread: a search overtaken by newer texts never shows, and
+// whatever happens to the rows meanwhile, the view ends up as the plain filter would make it.
+void TestRowStore::typedFilterShowsOnlyTheLatestTexts()
+{
+    struct Threshold {
+        int old = Dataset::backgroundFilterRows();
+        Threshold() { Dataset::setBackgroundFilterRows(0); }
+        ~Threshold() { Dataset::setBackgroundFilterRows(old); }
+    } everyDatasetInTheBackground;
+
+    const QStringList fields{u"id"_s, u"nazwa"_s};
+    std::vector<std::vector<QVariant>> rows;
+    const QStringList names = {u"Krzesło"_s, u"KRZESŁO obrotowe"_s, u"Stół"_s, u"Szafa kartotekowa"_s, u"krzak"_s};
+    for (int i = 0; i < 5000; ++i)
+        rows.push_back({i, names.at(i % names.size()) + QString::number(i % 7)});
+    Dataset typed, direct;
+    typed.setData(fields, rows);
+    direct.setData(fields, rows);
+    typed.sortBy(1, Qt::DescendingOrder);
+    direct.sortBy(1, Qt::DescendingOrder);
+    QSignalSpy applied(&typed, &Dataset::filterApplied);
+    QSignalSpy resets(&typed, &Dataset::reset);
+
+    typed.typeColumnFilters({{1, u"k"_s}});
+    typed.typeColumnFilters({{1, u"kr"_s}});
+    typed.typeColumnFilters({{1, u"KRZ"_s}});
+    QVERIFY(typed.isFiltering());
+    QTRY_VERIFY(!typed.isFiltering());
+    QCOMPARE(applied.count(), 1);
+    QCOMPARE(resets.count(), 1);
+    direct.setColumnFilter(1, u"krz"_s);
+    QCOMPARE(viewColumn(typed, 0), viewColumn(direct, 0));
+    QCOMPARE(typed.recordCount(), 3000);
+
+    // Typed on: only the rows shown are searched, the order stays.
+    typed.typeColumnFilters({{1, u"krzesło"_s}});
+    QTRY_VERIFY(!typed.isFiltering());
+    direct.setColumnFilter(1, u"krzesło"_s);
+    QCOMPARE(viewColumn(typed, 0), viewColumn(direct, 0));
+
+    // A row removed while a search runs: the typed text applies first, then the row goes.
+    typed.typeColumnFilters({{1, u"krzesło3"_s}});
+    QVERIFY(typed.removeRow(u"id"_s, 10));
+    QVERIFY(!typed.isFiltering());
+    QCOMPARE(typed.columnFilters(), (QMap<int, QString>{{1, u"krzesło3"_s}}));
+    direct.setColumnFilter(1, u"krzesło3"_s);
+    QVERIFY(direct.removeRow(u"id"_s, 10));
+    QCOMPARE(viewColumn(typed, 0), viewColumn(direct, 0));
+
+    // Rows read anew while a search runs are filtered by the typed text.
+    typed.typeColumnFilters({{1, u"stół"_s}});
+    typed.setData(fields, rows);
+    QVERIFY(!typed.isFiltering());
+    QCOMPARE(typed.columnFilters(), (QMap<int, QString>{{1, u"stół"_s}}));
+    QCOMPARE(typed.recordCount(), 1000);
+
+    // A dropped search leaves the filter shown.
+    applied.clear();
+    typed.typeColumnFilters({{1, u"szafa"_s}});
+    typed.cancelTypedFilter();
+    QTest::qWait(20);
+    QCOMPARE(applied.count(), 0);
+    QCOMPARE(typed.recordCount(), 1000);
 }
 
 QTEST_GUILESS_MAIN(TestRowStore)
