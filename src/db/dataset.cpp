@@ -490,16 +490,7 @@ void Dataset::setColumnFilters(const QMap<int, QString> &filters)
         if (passesFilter(source))
             view.push_back(source);
     mView = std::move(view);
-    int current = mView.empty() ? -1 : 0;
-    if (keep >= 0) {
-        const auto it = std::find(mView.begin(), mView.end(), keep);
-        if (it != mView.end())
-            current = int(it - mView.begin());
-    }
-    mCurrent = current;
-    mEof = mView.empty();
-    Q_EMIT reset();
-    Q_EMIT currentRowChanged(mCurrent);
+    showView(keep);
     Q_EMIT filterApplied();
 }
 
@@ -604,16 +595,7 @@ void Dataset::showSearch(const std::shared_ptr<Search> &search)
     mView = std::move(search->rows);
     if (!search->narrowing && mSortColumn >= 0)
         sortView();
-    int current = mView.empty() ? -1 : 0;
-    if (keep >= 0) {
-        const int pos = viewPosition(keep);
-        if (pos >= 0)
-            current = pos;
-    }
-    mCurrent = current;
-    mEof = mView.empty();
-    Q_EMIT reset();
-    Q_EMIT currentRowChanged(mCurrent);
+    showView(keep);
     Q_EMIT filterApplied();
 }
 
@@ -980,6 +962,13 @@ void Dataset::rebuild(int keepSourceRow, bool announce)
     }
     if (mSortColumn >= 0)
         sortView();
+    showView(keepSourceRow);
+}
+
+// Ends a reset of the view: the current row stays on the kept source row while it is shown, and
+// goes to the first row otherwise.
+void Dataset::showView(int keepSourceRow)
+{
     int current = mView.empty() ? -1 : 0;
     if (keepSourceRow >= 0) {
         const int pos = viewPosition(keepSourceRow);

@@ -149,6 +149,7 @@ private:
     // announce: emit aboutToReset first (false when the caller already did, before changing data).
     void rebuild(int keepSourceRow, bool announce);
     void finishSetData();
+    void showView(int keepSourceRow);
     void sortView();
     const FoldedColumn &folded(int column) const;
     void refold(int sourceRow, int column);
