@@ -349,7 +349,16 @@ BENCH_FIGURES(register_1m_editor)
     Q_UNUSED(lp);
     if (!removed || !added || MessageService::instance().shown().size() > 1)
         std::fprintf(stderr, "register_1m: remove/add did not behave (%d rows)\n", data.ADQElem->recordCount());
+    // The grid's part alone: one more row taken out of the rows in memory, as the removal does
+    // after its statement.
+    data.ADQElem->setCurrentRow(listed / 3);
+    const QVariant otherElement = data.ADQElem->value(QStringLiteral("aie_aieId"));
+    const double removeInGrid = Bench::timeIt([&] {
+        data.ADQElem->removeRow(QStringLiteral("aie_aieId"), otherElement);
+        QApplication::processEvents();
+    });
     ctx.report(QStringLiteral("element_remove_800k"), remove, QStringLiteral("s"));
+    ctx.report(QStringLiteral("element_remove_800k_rows_in_memory"), removeInGrid, QStringLiteral("s"));
     ctx.report(QStringLiteral("element_remove_800k_statement"), removeStatement, QStringLiteral("s"));
     ctx.report(QStringLiteral("element_add_800k"), add, QStringLiteral("s"));
     ctx.report(QStringLiteral("element_add_800k_statement"), addStatement, QStringLiteral("s"));

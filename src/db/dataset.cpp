@@ -14,21 +14,41 @@ namespace Spisarka {
 
 namespace {
 
-// Case folding one character at a time, straight into a block: the filter folds a whole column
-// with no text allocated per row. Texts and filter texts are folded by this one rule.
+// Case folding one UTF-16 unit to one unit, so that a folded text has the length and layout of
+// its original. Texts and filter texts are folded by this one rule.
+inline char16_t foldedUnit(char16_t u)
+{
+    if (u < 0x80)
+        return (u >= u'A' && u <= u'Z') ? char16_t(u + 32) : u;
+    if (QChar::isSurrogate(u))
+        return u; // outside the basic plane: kept as it is
+    return char16_t(QChar::toCaseFolded(char32_t(u)));
+}
+
+// The folded forms of the Latin letters (Polish ones among them), looked up instead of asked for.
+struct LatinFolding {
+    static constexpr char16_t Size = 0x250;
+    char16_t unit[Size];
+    LatinFolding()
+    {
+        for (char16_t u = 0; u < Size; ++u)
+            unit[u] = foldedUnit(u);
+    }
+};
+
+void foldUnits(char16_t *to, const char16_t *from, qsizetype count)
+{
+    static const LatinFolding latin;
+    for (qsizetype i = 0; i < count; ++i) {
+        const char16_t u = from[i];
+        to[i] = u < LatinFolding::Size ? latin.unit[u] : foldedUnit(u);
+    }
+}
+
+// Straight into a block: the filter folds a whole column with no text allocated per row.
 void appendFolded(PodBuffer<char16_t> &out, QStringView text)
 {
-    char16_t *to = out.extend(text.size());
-    const char16_t *from = text.utf16();
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t u = from[i];
-        if (u < 0x80)
-            to[i] = (u >= u'A' && u <= u'Z') ? char16_t(u + 32) : u;
-        else if (QChar::isSurrogate(u))
-            to[i] = u; // outside the basic plane: kept as it is
-        else
-            to[i] = char16_t(QChar::toCaseFolded(char32_t(u)));
-    }
+    foldUnits(out.extend(text.size()), text.utf16(), text.size());
 }
 
 QString foldedText(const QString &text)
@@ -267,21 +287,30 @@ std::unique_ptr<Dataset::FoldedColumn> Dataset::foldColumn(const RowStore &store
 {
     auto f = std::make_unique<FoldedColumn>();
     const int rows = store.rowCount();
+    if (store.kind(column) == RowStore::Kind::Text) {
+        // The column's whole block in one pass: folding keeps every text's place and length.
+        const PodBuffer<char16_t> &block = store.textBlock(column);
+        char16_t *to = f->chars.extend(block.size());
+        constexpr qsizetype Chunk = 1 << 16;
+        for (qsizetype at = 0; at < block.size(); at += Chunk) {
+            if (cancelled && cancelled->load(std::memory_order_relaxed))
+                return nullptr;
+            foldUnits(to + at, block.data() + at, std::min(Chunk, block.size() - at));
+        }
+        std::memcpy(f->start.extend(rows), store.textStarts(column).data(), sizeof(quint32) * size_t(rows));
+        std::memcpy(f->length.extend(rows), store.textLengths(column).data(), sizeof(quint32) * size_t(rows));
+        for (int r = 0; r < rows; ++r)
+            if (store.isNull(r, column))
+                f->length[r] = 0;
+        return f;
+    }
     f->start.resize(rows);
     f->length.resize(rows);
-    const bool text = store.kind(column) == RowStore::Kind::Text;
-    if (text)
-        f->chars.reserve(store.textBlockSize(column)); // one pass into a block of the right size
     for (int r = 0; r < rows; ++r) {
         if (cancelled && (r & 0x3fff) == 0 && cancelled->load(std::memory_order_relaxed))
             return nullptr;
         const qsizetype start = f->chars.size();
-        if (text) {
-            if (!store.isNull(r, column))
-                appendFolded(f->chars, store.text(r, column));
-        } else {
-            appendFolded(f->chars, displayText(store.value(r, column)));
-        }
+        appendFolded(f->chars, displayText(store.value(r, column)));
         f->start[r] = quint32(start);
         f->length[r] = quint32(f->chars.size() - start);
     }

@@ -196,6 +196,11 @@ public:
 
     // Characters held in a text column's block.
     qsizetype textBlockSize(int column) const { return mColumns[column].chars.size(); }
+    // A text column's block and where each row's text lies in it, for work over a whole column
+    // (a null cell's place is not cleared: check isNull()).
+    const PodBuffer<char16_t> &textBlock(int column) const { return mColumns[column].chars; }
+    const PodBuffer<quint32> &textStarts(int column) const { return mColumns[column].textStart; }
+    const PodBuffer<quint32> &textLengths(int column) const { return mColumns[column].textLength; }
 
     // Bytes held: all of it, and the part that is text (two bytes a character).
     qsizetype memoryBytes() const;
