@@ -29,6 +29,7 @@ private Q_SLOTS:
     void sortIsStableAndPolish();
     void narrowingFilterGivesWhatAFullFilterGives();
     void typedFilterShowsOnlyTheLatestTexts();
+    void filterFoldsEveryLetterAndSkipsNulls();
 
 private:
     static QStringList viewColumn(const Dataset &ds, int column);
@@ -319,6 +320,28 @@ void TestRowStore::narrowingFilterGivesWhatAFullFilterGives()
     QCOMPARE(typed.recordCount(), 20);
     typed.setColumnFilter(2, u"1.01"_s); // the 1st, 11th and 21st of January
     QCOMPARE(typed.recordCount(), 3);
+}
+
+// The filter folds a whole column at once: letters of every script, cells emptied after loading and
+// texts changed after folding must all be found as they read now.
+void TestRowStore::filterFoldsEveryLetterAndSkipsNulls()
+{
+    Dataset ds;
+    ds.setData({u"id"_s, u"nazwa"_s}, {{1, u"ŻÓŁTA Szafa"_s}, {2, u"ΣΚΑΜΝΊ"_s}, {3, u"Krzesło"_s}, {4, u"Стол"_s},
+                                      {5, u"żółta lampa"_s}});
+    ds.setCell(2, 1, QVariant()); // emptied before the column is folded
+    const auto shown = [&](const QString &text) {
+        ds.setColumnFilter(1, text);
+        return viewColumn(ds, 0);
+    };
+    QCOMPARE(shown(u"żółta"_s), (QStringList{u"1"_s, u"5"_s}));
+    QCOMPARE(shown(u"σκαμν"_s), QStringList{u"2"_s});
+    QCOMPARE(shown(u"СТОЛ"_s), QStringList{u"4"_s});
+    QCOMPARE(shown(u"krzes"_s), QStringList());
+    ds.clearFilter();
+    ds.setCell(0, 1, u"Biurko"_s); // changed after folding
+    QCOMPARE(shown(u"biur"_s), QStringList{u"1"_s});
+    QCOMPARE(shown(u"szafa"_s), QStringList());
 }
 
 // Typed texts searched on a worker thread: a search overtaken by newer texts never shows, and
