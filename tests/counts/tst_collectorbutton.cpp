@@ -108,7 +108,6 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<TfrmArkPomElem> openEditor(int sheetId, bool editable = true);
-    int generate(int kind);
     QString readingsDir() const { return mDb->dir() + u"/odczyty/"_s; }
     QStringList codes(int kind, int n) const;
     QString copyReader(const QString &name);
@@ -136,7 +135,7 @@ void TestCollectorButton::init()
     mSettings = std::make_unique<ConfigPage>();
     mSettings->cxTextEdit1->setText(u"odczyty"_s);
     QVERIFY(QDir().mkpath(readingsDir()));
-    mSheet = generate(1);
+    mSheet = mDb->generateSheet(1);
 }
 
 void TestCollectorButton::cleanup()
@@ -154,13 +153,6 @@ void TestCollectorButton::cleanup()
     mDb.reset();
 }
 
-int TestCollectorButton::generate(int kind)
-{
-    GenerationRequest request;
-    request.kind = kind;
-    request.placeText = request.personText = u"<wszystkie>"_s;
-    return SheetGenerator::generate(mDb->dm(), request).id;
-}
 
 QStringList TestCollectorButton::codes(int kind, int n) const
 {
@@ -420,7 +412,7 @@ void TestCollectorButton::prefixRule()
 
     // Equipment takes its own prefix.
     const QString equipment = codes(2, 1).first();
-    auto other = openEditor(generate(2));
+    auto other = openEditor(mDb->generateSheet(2));
     QVERIFY(other);
     MessageService::instance().pushDialogHandler(typeAndSave(u"W"_s + equipment + u"\n"_s + code));
     other->AdvGlowButton7->click();

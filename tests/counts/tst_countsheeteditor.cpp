@@ -70,9 +70,7 @@ private Q_SLOTS:
     void collectorButtonRunsTheImport();
 
 private:
-    int generate(int kind);
     std::unique_ptr<TfrmArkPomElem> openEditor(int sheetId, int countSheetId, bool editable = true);
-    QList<int> sheetItems(int sheetId, int n) const;
     int scalarInt(const QString &sql) const { return mDb->scalar(sql).toInt(); }
     // Counted quantities of the sheet that differ from the sums over its count sheets.
     int wrongSums(int sheetId) const;
@@ -88,7 +86,7 @@ void TestCountSheetEditor::init()
     QVERIFY2(mDb->isValid(), qPrintable(mDb->errorString()));
     MessageService::instance().resetScript();
     mRights = UserRights();
-    mSheet = generate(1);
+    mSheet = mDb->generateSheet(1);
 }
 
 void TestCountSheetEditor::cleanup()
@@ -97,23 +95,7 @@ void TestCountSheetEditor::cleanup()
     mDb.reset();
 }
 
-int TestCountSheetEditor::generate(int kind)
-{
-    GenerationRequest request;
-    request.kind = kind;
-    request.placeText = request.personText = u"<wszystkie>"_s;
-    return SheetGenerator::generate(mDb->dm(), request).id;
-}
 
-QList<int> TestCountSheetEditor::sheetItems(int sheetId, int n) const
-{
-    QList<int> items;
-    const QList<QVariantList> rows =
-        mDb->rows(u"select aie_itemId from cdn.KEVInwArkuszeElem where aie_ainId = %1 order by aie_Lp"_s.arg(sheetId));
-    for (int i = 0; i < n && i < rows.size(); ++i)
-        items.append(rows[i].value(0).toInt());
-    return items;
-}
 
 int TestCountSheetEditor::wrongSums(int sheetId) const
 {
@@ -154,7 +136,7 @@ void TestCountSheetEditor::newCountSheetsTakeNextNumber()
     QVERIFY(second);
     QCOMPARE(second->speNumerArkPom->value(), 2);
     // Another sheet counts from 1.
-    auto other = openEditor(generate(2), 0);
+    auto other = openEditor(mDb->generateSheet(2), 0);
     QVERIFY(other);
     QCOMPARE(other->speNumerArkPom->value(), 1);
 }
@@ -175,8 +157,8 @@ void TestCountSheetEditor::pickerAddsRowsWithLogAndMarks()
     QFETCH(int, kind);
     QFETCH(QString, caption);
     QFETCH(QString, noun);
-    const int sheet = kind == 1 ? mSheet : generate(kind);
-    const QList<int> items = sheetItems(sheet, 2);
+    const int sheet = kind == 1 ? mSheet : mDb->generateSheet(kind);
+    const QList<int> items = mDb->sheetItems(sheet, 2);
     QCOMPARE(items.size(), 2);
     // The second asset leaves the sheet: counting it is a surplus.
     mDb->exec(u"delete from cdn.KEVInwArkuszeElem where aie_ainId = %1 and aie_itemId = %2"_s.arg(sheet).arg(items[1]));
@@ -232,7 +214,7 @@ void TestCountSheetEditor::pickerAddsRowsWithLogAndMarks()
 
 void TestCountSheetEditor::saveAndResaveKeepTriggerSums()
 {
-    const QList<int> items = sheetItems(mSheet, 6);
+    const QList<int> items = mDb->sheetItems(mSheet, 6);
     auto editor = openEditor(mSheet, 0);
     QVERIFY(editor);
     for (int i = 0; i < 6; ++i)
@@ -301,7 +283,7 @@ void TestCountSheetEditor::saveAndResaveKeepTriggerSums()
 
 void TestCountSheetEditor::failingRowStatementKeepsNothing()
 {
-    const QList<int> items = sheetItems(mSheet, 3);
+    const QList<int> items = mDb->sheetItems(mSheet, 3);
     auto editor = openEditor(mSheet, 0);
     QVERIFY(editor);
     editor->AddCountRow(items[0], u"A"_s, u"szt"_s, 1, u"a"_s);
@@ -367,7 +349,7 @@ void TestCountSheetEditor::duplicateNumberPerSheet()
              QStringList{u"2|"_s});
 
     // Number 1 on a count sheet of another sheet is no duplicate.
-    auto other = openEditor(generate(1), 0);
+    auto other = openEditor(mDb->generateSheet(1), 0);
     QVERIFY(other);
     other->speNumerArkPom->setValue(2);
     other->AdvGlowButton4Click();
@@ -376,7 +358,7 @@ void TestCountSheetEditor::duplicateNumberPerSheet()
 
 void TestCountSheetEditor::removeRenumbersHiddenRows()
 {
-    const QList<int> items = sheetItems(mSheet, 5);
+    const QList<int> items = mDb->sheetItems(mSheet, 5);
     auto editor = openEditor(mSheet, 0);
     QVERIFY(editor);
     const QStringList codes = {u"AA1"_s, u"BB2"_s, u"AA3"_s, u"BB4"_s, u"AA5"_s};
@@ -406,7 +388,7 @@ void TestCountSheetEditor::removeRenumbersHiddenRows()
 
 void TestCountSheetEditor::quantityEditWithSpinEditor()
 {
-    const QList<int> items = sheetItems(mSheet, 2);
+    const QList<int> items = mDb->sheetItems(mSheet, 2);
     auto editor = openEditor(mSheet, 0);
     QVERIFY(editor);
     editor->AddCountRow(items[0], u"A"_s, u"szt"_s, 1, u"a"_s);
@@ -451,7 +433,7 @@ void TestCountSheetEditor::collectorOnlyRule()
     chbKolektor.setObjectName(u"chbKolektor"_s);
     chbKolektor.setChecked(setting);
     mRights.user_kolektor = userOption;
-    const QList<int> items = sheetItems(mSheet, 1);
+    const QList<int> items = mDb->sheetItems(mSheet, 1);
     auto editor = openEditor(mSheet, 0);
     QVERIFY(editor);
     QCOMPARE(editor->collectorOnly(), collectorOnly);
@@ -474,7 +456,7 @@ void TestCountSheetEditor::confirmedSheetOpensReadOnly()
 {
     auto editor = openEditor(mSheet, 0);
     QVERIFY(editor);
-    editor->AddCountRow(sheetItems(mSheet, 1).value(0), u"A"_s, u"szt"_s, 1, u"a"_s);
+    editor->AddCountRow(mDb->sheetItems(mSheet, 1).value(0), u"A"_s, u"szt"_s, 1, u"a"_s);
     editor->AdvGlowButton4Click();
     mDb->exec(u"update cdn.KEVInwArkusze set ian_Status = 0 where ian_ianId = %1"_s.arg(mSheet));
     editor = openEditor(mSheet, editor->CountSheetId, false);
@@ -517,7 +499,7 @@ void TestCountSheetEditor::saveRechecksSheetAndCountSheet()
     QFETCH(QString, message);
     auto editor = openEditor(mSheet, 0);
     QVERIFY(editor);
-    editor->AddCountRow(sheetItems(mSheet, 1).value(0), u"A"_s, u"szt"_s, 3, u"a"_s);
+    editor->AddCountRow(mDb->sheetItems(mSheet, 1).value(0), u"A"_s, u"szt"_s, 3, u"a"_s);
     mDb->exec(otherUser);
     MessageService::instance().takeShown();
     editor->AdvGlowButton4Click();
@@ -529,7 +511,7 @@ void TestCountSheetEditor::saveRechecksSheetAndCountSheet()
 
 void TestCountSheetEditor::bulkAddMarksWithOneStatement()
 {
-    const QList<int> items = sheetItems(mSheet, 3);
+    const QList<int> items = mDb->sheetItems(mSheet, 3);
     mDb->exec(
         u"delete from cdn.KEVInwArkuszeElem where aie_ainId = %1 and aie_itemId = %2"_s.arg(mSheet).arg(items[2]));
     auto editor = openEditor(mSheet, 0);

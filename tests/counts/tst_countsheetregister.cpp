@@ -88,14 +88,12 @@ private Q_SLOTS:
     void printExportAndClose();
 
 private:
-    int generate(int kind);
     std::unique_ptr<TFrmArkPom> openRegister(int sheetId);
     QStringList numbers(int sheetId) const
     {
         return mDb->texts(
             u"select aip_Numer from cdn.KEVInwArkuszePom where aip_ianId = %1 order by aip_Numer"_s.arg(sheetId));
     }
-    QList<int> sheetItems(int sheetId, int n) const;
     int scalarInt(const QString &sql) const { return mDb->scalar(sql).toInt(); }
 
     std::unique_ptr<Test::TestDatabase> mDb;
@@ -109,7 +107,7 @@ void TestCountSheetRegister::init()
     QVERIFY2(mDb->isValid(), qPrintable(mDb->errorString()));
     MessageService::instance().resetScript();
     mRights = allRights();
-    mSheet = generate(1);
+    mSheet = mDb->generateSheet(1);
 }
 
 void TestCountSheetRegister::cleanup()
@@ -119,23 +117,7 @@ void TestCountSheetRegister::cleanup()
     mDb.reset();
 }
 
-int TestCountSheetRegister::generate(int kind)
-{
-    GenerationRequest request;
-    request.kind = kind;
-    request.placeText = request.personText = u"<wszystkie>"_s;
-    return SheetGenerator::generate(mDb->dm(), request).id;
-}
 
-QList<int> TestCountSheetRegister::sheetItems(int sheetId, int n) const
-{
-    QList<int> items;
-    const QList<QVariantList> rows =
-        mDb->rows(u"select aie_itemId from cdn.KEVInwArkuszeElem where aie_ainId = %1 order by aie_Lp"_s.arg(sheetId));
-    for (int i = 0; i < n && i < rows.size(); ++i)
-        items.append(rows[i].value(0).toInt());
-    return items;
-}
 
 // As the sheet register opens it: the sheet current in ADQArkusze.
 std::unique_ptr<TFrmArkPom> TestCountSheetRegister::openRegister(int sheetId)
@@ -233,7 +215,7 @@ void TestCountSheetRegister::rightsOfTheButtons()
 
 void TestCountSheetRegister::numberingInvariant()
 {
-    const int otherSheet = generate(2);
+    const int otherSheet = mDb->generateSheet(2);
     CountSheetStore::create(mDb->dm(), otherSheet);
     CountSheetStore::create(mDb->dm(), otherSheet);
     auto window = openRegister(mSheet);
@@ -248,7 +230,7 @@ void TestCountSheetRegister::numberingInvariant()
 
     // Closed without saving: the count sheet goes again and its number is free.
     int abandoned = 0;
-    ms.pushDialogHandler([&abandoned, answer = editorAnswer(false, sheetItems(mSheet, 1))](QDialog *d) {
+    ms.pushDialogHandler([&abandoned, answer = editorAnswer(false, mDb->sheetItems(mSheet, 1))](QDialog *d) {
         abandoned = static_cast<TfrmArkPomElem *>(d)->speNumerArkPom->value();
         return answer(d);
     });
@@ -333,7 +315,7 @@ void TestCountSheetRegister::twoConnectionsNeverShareANumber()
 
 void TestCountSheetRegister::deletingRecomputesCountedQuantities()
 {
-    const QList<int> items = sheetItems(mSheet, 3);
+    const QList<int> items = mDb->sheetItems(mSheet, 3);
     auto window = openRegister(mSheet);
     QVERIFY(window);
     MessageService &ms = MessageService::instance();

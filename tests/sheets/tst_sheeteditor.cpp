@@ -85,7 +85,6 @@ private Q_SLOTS:
     void addedElementTakesCountedQuantity();
 
 private:
-    int generate(int kind, bool allCards = false);
     void setStatus(int sheetId, int status) const;
     std::unique_ptr<TfrmArkusz> openEditor(int sheetId);
     int scalarInt(const QString &sql) const { return mDb->scalar(sql).toInt(); }
@@ -106,15 +105,6 @@ void TestSheetEditor::cleanup()
     mDb.reset();
 }
 
-int TestSheetEditor::generate(int kind, bool allCards)
-{
-    GenerationRequest request;
-    request.kind = kind;
-    request.placeText = request.personText = u"<wszystkie>"_s;
-    if (allCards)
-        request.bezStanowZerowych = request.bezKartZbytych = request.bezKartZlikwidowanych = false;
-    return SheetGenerator::generate(mDb->dm(), request).id;
-}
 
 void TestSheetEditor::setStatus(int sheetId, int status) const
 {
@@ -209,7 +199,7 @@ void TestSheetEditor::clearingBuforAsksFirst_data()
 void TestSheetEditor::clearingBuforAsksFirst()
 {
     QFETCH(bool, answerYes);
-    const int id = generate(1);
+    const int id = mDb->generateSheet(1);
     auto editor = openEditor(id);
     QVERIFY(editor);
     QVERIFY(editor->chbBufor->isChecked());
@@ -251,7 +241,7 @@ void TestSheetEditor::clearingBuforAsksFirst()
 
 void TestSheetEditor::issueDateInNextYear()
 {
-    const int id = generate(3);
+    const int id = mDb->generateSheet(3);
     auto editor = openEditor(id);
     QVERIFY(editor);
     QCOMPARE(editor->windowTitle(), EditCaption + u"AI/1/"_s + ThisYear);
@@ -273,8 +263,8 @@ void TestSheetEditor::issueDateInNextYear()
 
 void TestSheetEditor::numberBoxWaitsForDateChange()
 {
-    generate(1);
-    const int id = generate(2);
+    mDb->generateSheet(1);
+    const int id = mDb->generateSheet(2);
     auto editor = openEditor(id);
     QVERIFY(editor);
     const QString before = editor->windowTitle();
@@ -303,7 +293,7 @@ void TestSheetEditor::removeButtonHiddenWithCountSheets_data()
 void TestSheetEditor::removeButtonHiddenWithCountSheets()
 {
     QFETCH(bool, withCountSheet);
-    const int id = generate(1);
+    const int id = mDb->generateSheet(1);
     if (withCountSheet)
         mDb->exec(u"insert into cdn.KEVInwArkuszePom(aip_ianId, aip_userId, aip_numer) values (%1, 1, 1)"_s.arg(id));
     auto editor = openEditor(id);
@@ -339,7 +329,7 @@ void TestSheetEditor::pickerOffersMissingAssetsOfKind()
     QVERIFY(all.size() > 3);
     mDb->exec(stateSql.arg(2).arg(all.at(0)));
     mDb->exec(stateSql.arg(1).arg(all.at(1)));
-    const int id = generate(kind);
+    const int id = mDb->generateSheet(kind);
     auto editor = openEditor(id);
     QVERIFY(editor);
 
@@ -373,7 +363,7 @@ void TestSheetEditor::pickerOffersMissingAssetsOfKind()
 // quantities come in rounded.
 void TestSheetEditor::addedElementsTakeNextLp()
 {
-    const int id = generate(2);
+    const int id = mDb->generateSheet(2);
     mDb->exec(u"delete from cdn.KEVInwArkuszeElem where aie_ainId = %1"_s.arg(id));
     mDb->exec(u"update cdn.Wyposazenie set wyp_Ilosc = 2.5"_s);
     auto editor = openEditor(id);
@@ -431,7 +421,7 @@ void TestSheetEditor::recalculation()
     QFETCH(int, kind);
     QFETCH(QString, quantity);
     QFETCH(int, book);
-    const int id = generate(kind, true);
+    const int id = mDb->generateSheet(kind, true);
     const QString elem = u" cdn.KEVInwArkuszeElem where aie_ainId = %1 and aie_Lp = %2"_s;
     const auto row = [&](int lp) { return elem.arg(id).arg(lp); };
     const int item1 = scalarInt(u"select aie_itemId from"_s + row(1));
@@ -485,7 +475,7 @@ void TestSheetEditor::countedQuantityEditing()
     QCheckBox setting;
     setting.setObjectName(u"chbEdycjaIlosciArkusza"_s);
     setting.setChecked(settingTicked);
-    const int id = generate(1);
+    const int id = mDb->generateSheet(1);
     if (confirmed)
         setStatus(id, 0);
     auto editor = openEditor(id);
@@ -516,7 +506,7 @@ void TestSheetEditor::countedQuantityEditing()
 
 void TestSheetEditor::readOnlySheetStillExports()
 {
-    const int id = generate(2);
+    const int id = mDb->generateSheet(2);
     setStatus(id, 0);
     auto editor = openEditor(id);
     QVERIFY(editor);
@@ -557,7 +547,7 @@ void TestSheetEditor::writesRecheckTheSheet()
 {
     QFETCH(QString, action);
     QFETCH(bool, deleted);
-    const int id = generate(2);
+    const int id = mDb->generateSheet(2);
     auto editor = openEditor(id);
     QVERIFY(editor);
     QVERIFY(editor->Editable);
@@ -608,7 +598,7 @@ void TestSheetEditor::typedCountRechecksTheSheet()
     QCheckBox setting;
     setting.setObjectName(u"chbEdycjaIlosciArkusza"_s);
     setting.setChecked(true);
-    const int id = generate(1);
+    const int id = mDb->generateSheet(1);
     setStatus(id, 0);
     auto editor = openEditor(id);
     QVERIFY(editor);
@@ -627,7 +617,7 @@ void TestSheetEditor::typedCountRechecksTheSheet()
 // their sum, as the count trigger would have set it.
 void TestSheetEditor::addedElementTakesCountedQuantity()
 {
-    const int id = generate(2);
+    const int id = mDb->generateSheet(2);
     mDb->exec(u"delete from cdn.KEVInwArkuszeElem where aie_ainId = %1"_s.arg(id));
     mDb->exec(u"update cdn.Wyposazenie set wyp_Ilosc = 4"_s);
     mDb->exec(u"insert into cdn.KEVInwArkuszePom(aip_ianId, aip_userId, aip_numer) values (%1, 1, 1), (%1, 1, 2)"_s.arg(id));

@@ -72,7 +72,6 @@ private Q_SLOTS:
     void registerSelectsTheSavedSheet();
 
 private:
-    int generate(int kind);
     std::unique_ptr<TfrmArkusz> openEditor(int sheetId);
     int count(const QString &sql) const { return mDb->scalar(sql).toInt(); }
 
@@ -92,13 +91,6 @@ void TestSheetQuestions::cleanup()
     mDb.reset();
 }
 
-int TestSheetQuestions::generate(int kind)
-{
-    GenerationRequest request;
-    request.kind = kind;
-    request.placeText = request.personText = u"<wszystkie>"_s;
-    return SheetGenerator::generate(mDb->dm(), request).id;
-}
 
 std::unique_ptr<TfrmArkusz> TestSheetQuestions::openEditor(int sheetId)
 {
@@ -133,7 +125,7 @@ void TestSheetQuestions::irreversibleQuestionsDefaultToNo()
 {
     QFETCH(QString, step);
     QFETCH(QString, question);
-    const int id = generate(2);
+    const int id = mDb->generateSheet(2);
     const QString year = QString::number(QDate::currentDate().year());
     const int elements = count(u"select count(*) from cdn.KEVInwArkuszeElem"_s);
     UserRights rights;
@@ -233,7 +225,7 @@ void TestSheetQuestions::closingANewSheetAsksFirst()
 
 void TestSheetQuestions::addedElementIsSelected()
 {
-    const int id = generate(2);
+    const int id = mDb->generateSheet(2);
     mDb->exec(u"delete from cdn.KEVInwArkuszeElem where aie_ainId = %1 and aie_Lp > 2"_s.arg(id));
     auto editor = openEditor(id);
     QVERIFY(editor);
@@ -248,8 +240,8 @@ void TestSheetQuestions::addedElementIsSelected()
 
 void TestSheetQuestions::registerSelectsTheSavedSheet()
 {
-    generate(1);
-    generate(2);
+    mDb->generateSheet(1);
+    mDb->generateSheet(2);
     UserRights rights;
     rights.user_AIDodawanie = true;
     QWidget page;

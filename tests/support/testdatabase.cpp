@@ -4,6 +4,7 @@
 #include "common/dberror.h"
 #include "db/demoregister.h"
 #include "db/schemainstaller.h"
+#include "sheets/sheetgenerator.h"
 #include "queryrows.h"
 #include "widgets/messageservice.h"
 
@@ -69,6 +70,26 @@ QList<int> TestDatabase::ids(const QString &sql) const
         out.append(row.value(0).toInt());
     std::sort(out.begin(), out.end());
     return out;
+}
+
+int TestDatabase::generateSheet(int kind, bool allCards)
+{
+    GenerationRequest request;
+    request.kind = kind;
+    request.placeText = request.personText = QStringLiteral("<wszystkie>");
+    if (allCards)
+        request.bezStanowZerowych = request.bezKartZbytych = request.bezKartZlikwidowanych = false;
+    return SheetGenerator::generate(*mDm, request).id;
+}
+
+QList<int> TestDatabase::sheetItems(int sheetId, int n) const
+{
+    QList<int> items;
+    const QList<QVariantList> list =
+        rows(QStringLiteral("select aie_itemId from cdn.KEVInwArkuszeElem where aie_ainId = %1 order by aie_Lp").arg(sheetId));
+    for (int i = 0; i < n && i < list.size(); ++i)
+        items.append(list[i].value(0).toInt());
+    return items;
 }
 
 } // namespace Spisarka::Test

@@ -30,6 +30,13 @@ public:
     QVariant scalar(const QString &sql) const;   // first column of the first row; invalid for none
     QList<int> ids(const QString &sql) const;    // first column of every row, ascending
 
+    // A sheet of every asset of the kind (1 fixed assets, 2 equipment, 3 intangibles), generated
+    // as the program does for all places and persons; allCards: also zero stocks and sold or
+    // scrapped cards. Returns its id; failures throw DbError.
+    int generateSheet(int kind, bool allCards = false);
+    // The assets of a sheet's first n elements, in element order.
+    QList<int> sheetItems(int sheetId, int n) const;
+
 private:
     QTemporaryDir mDir;
     std::unique_ptr<Tdm> mDm;
