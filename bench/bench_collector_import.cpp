@@ -1,3 +1,4 @@
+#include "benchregister.h"
 #include "benchregistry.h"
 
 #include "app/ui/configpage.h"
@@ -56,27 +57,15 @@ bool writeReadings(const QString &file, const QStringList &codes)
 // archived), then the save of those rows with the trigger.
 BENCH_FIGURES(collector_import)
 {
-    const QString file = QDir(ctx.scratchDir).filePath(QStringLiteral("register.sqlite"));
-    QString error;
-    if (!DemoRegister::create(file, 100000, DemoRegister::DefaultSeed, &error)) {
-        std::fprintf(stderr, "collector_import: %s\n", qPrintable(error));
+    Tdm data;
+    const int sheetId =
+        Bench::registerWithSheet(ctx, data, 100000, QStringLiteral("register.sqlite"), "collector_import");
+    if (!sheetId)
         return;
-    }
     MessageService::instance().setScripted(true);
     AppOptions::current().programDir = ctx.scratchDir;
-    Tdm data;
-    int sheetId = 0;
     QStringList codes;
     try {
-        data.connectWith({QStringLiteral("Database=") + file, QStringLiteral("DriverID=SQLite")});
-        SchemaInstaller(data).InstallSchema();
-        GenerationRequest request;
-        request.kind = 1;
-        request.bezStanowZerowych = request.bezKartZbytych = request.bezKartZlikwidowanych = false;
-        request.placeText = request.personText = QStringLiteral("<wszystkie>");
-        sheetId = SheetGenerator::generate(data, request).id;
-        SheetList::load(data, 0);
-        data.ADQArkusze->locate(QStringLiteral("ian_ianId"), sheetId);
         SqlQuery &q = *data.ADQtmp;
         q.setSql(QStringLiteral("select srt_NrInwent from cdn.Trwale where srt_Typ = 11"));
         q.open();

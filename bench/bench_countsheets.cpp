@@ -1,3 +1,4 @@
+#include "benchregister.h"
 #include "benchregistry.h"
 
 #include "common/dberror.h"
@@ -42,42 +43,24 @@ int wrongSums(Tdm &data, int sheetId)
 // removed.
 BENCH_FIGURES(count_sheets)
 {
-    const QString file = QDir(ctx.scratchDir).filePath(QStringLiteral("countsheets.sqlite"));
-    QString error;
-    if (!DemoRegister::create(file, 100000, DemoRegister::DefaultSeed, &error)) {
-        std::fprintf(stderr, "count_sheets: %s\n", qPrintable(error));
-        return;
-    }
-    MessageService &ms = MessageService::instance();
-    ms.setScripted(true);
     Tdm data;
-    int sheetId = 0;
+    const int sheetId = Bench::registerWithSheet(ctx, data, 100000, QStringLiteral("countsheets.sqlite"), "count_sheets");
+    if (!sheetId)
+        return;
     std::vector<int> items;
-    try {
-        data.connectWith({QStringLiteral("Database=") + file, QStringLiteral("DriverID=SQLite")});
-        SchemaInstaller(data).InstallSchema();
-        GenerationRequest request;
-        request.kind = 1;
-        request.bezStanowZerowych = request.bezKartZbytych = request.bezKartZlikwidowanych = false;
-        request.placeText = request.personText = QStringLiteral("<wszystkie>");
-        sheetId = SheetGenerator::generate(data, request).id;
-        SheetList::load(data, 0);
-        data.ADQArkusze->locate(QStringLiteral("ian_ianId"), sheetId);
+    {
         QSqlQuery q(data.ADConnection1.database());
         q.exec(QStringLiteral("select aie_itemId from cdn.KEVInwArkuszeElem where aie_ainId = %1 order by aie_Lp")
                    .arg(sheetId));
         while (q.next() && items.size() < 10000)
             items.push_back(q.value(0).toInt());
-    } catch (const DbError &e) {
-        std::fprintf(stderr, "count_sheets: %s\n", qPrintable(e.message()));
-        ms.setScripted(false);
-        return;
     }
     if (items.size() < 10000) {
         std::fprintf(stderr, "count_sheets: the sheet has only %d elements\n", int(items.size()));
-        ms.setScripted(false);
         return;
     }
+    MessageService &ms = MessageService::instance();
+    ms.setScripted(true);
 
     const auto fail = [&](const char *what) {
         std::fprintf(stderr, "count_sheets: %s (%s)\n", what, qPrintable(ms.lastText()));

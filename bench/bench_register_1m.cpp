@@ -1,3 +1,4 @@
+#include "benchregister.h"
 #include "benchregistry.h"
 
 #include "common/dberror.h"
@@ -59,11 +60,7 @@ QString cachedRegister(QString *error)
         try {
             data.connectWith({QStringLiteral("Database=") + building, QStringLiteral("DriverID=SQLite")});
             SchemaInstaller(data).InstallSchema();
-            GenerationRequest request;
-            request.kind = 1;
-            request.bezStanowZerowych = request.bezKartZbytych = request.bezKartZlikwidowanych = false;
-            request.placeText = request.personText = QStringLiteral("<wszystkie>");
-            SheetGenerator::generate(data, request);
+            SheetGenerator::generate(data, Bench::wholeRegisterRequest());
             data.ADConnection1.disconnect();
         } catch (const DbError &e) {
             *error = e.message();

@@ -1,3 +1,4 @@
+#include "benchregister.h"
 #include "benchregistry.h"
 
 #include "common/dberror.h"
@@ -64,25 +65,14 @@ double cpuSeconds(const std::function<void()> &fn)
 // with the peak memory of that rendering.
 BENCH_FIGURES(report)
 {
-    const QString file = QDir(ctx.scratchDir).filePath(QStringLiteral("register.sqlite"));
-    QString error;
-    if (!DemoRegister::create(file, 100000, DemoRegister::DefaultSeed, &error)) {
-        std::fprintf(stderr, "report: %s\n", qPrintable(error));
-        return;
-    }
     Tdm data;
-    int bigSheet = 0;
+    const int bigSheet = Bench::registerWithSheet(ctx, data, 100000, QStringLiteral("register.sqlite"), "report");
+    if (!bigSheet)
+        return;
     int smallSheet = 0;
     int bigElements = 0;
     try {
-        data.connectWith({QStringLiteral("Database=") + file, QStringLiteral("DriverID=SQLite")});
-        SchemaInstaller(data).InstallSchema();
-        GenerationRequest request;
-        request.kind = 1;
-        request.bezStanowZerowych = request.bezKartZbytych = request.bezKartZlikwidowanych = false;
-        request.placeText = request.personText = QStringLiteral("<wszystkie>");
-        bigSheet = SheetGenerator::generate(data, request).id;
-        smallSheet = SheetGenerator::generate(data, request).id;
+        smallSheet = SheetGenerator::generate(data, Bench::wholeRegisterRequest()).id;
         QSqlQuery q(data.ADConnection1.database());
         // The second sheet keeps its first 10,000 elements, a third of them counted differently.
         if (!q.exec(QStringLiteral("delete from cdn.KEVInwArkuszeElem where aie_ainId = %1 and aie_Lp > 10000").arg(smallSheet))

@@ -1,3 +1,4 @@
+#include "benchregister.h"
 #include "benchregistry.h"
 
 #include "common/dberror.h"
@@ -22,30 +23,10 @@ using namespace Spisarka;
 // and the recalculation of book quantities with the refresh of the list.
 BENCH_FIGURES(sheet_editor)
 {
-    const QString file = QDir(ctx.scratchDir).filePath(QStringLiteral("register.sqlite"));
-    QString error;
-    if (!DemoRegister::create(file, 100000, DemoRegister::DefaultSeed, &error)) {
-        std::fprintf(stderr, "sheet_editor: %s\n", qPrintable(error));
-        return;
-    }
-    MessageService::instance().setScripted(true);
     Tdm data;
-    int sheetId = 0;
-    try {
-        data.connectWith({QStringLiteral("Database=") + file, QStringLiteral("DriverID=SQLite")});
-        SchemaInstaller(data).InstallSchema();
-        GenerationRequest request;
-        request.kind = 1;
-        request.bezStanowZerowych = request.bezKartZbytych = request.bezKartZlikwidowanych = false;
-        request.placeText = request.personText = QStringLiteral("<wszystkie>");
-        sheetId = SheetGenerator::generate(data, request).id;
-        SheetList::load(data, 0);
-        data.ADQArkusze->locate(QStringLiteral("ian_ianId"), sheetId);
-    } catch (const DbError &e) {
-        std::fprintf(stderr, "sheet_editor: %s\n", qPrintable(e.message()));
-        MessageService::instance().setScripted(false);
+    if (!Bench::registerWithSheet(ctx, data, 100000, QStringLiteral("register.sqlite"), "sheet_editor"))
         return;
-    }
+    MessageService::instance().setScripted(true);
 
     std::unique_ptr<TfrmArkusz> editor;
     bool cancelled = true;
