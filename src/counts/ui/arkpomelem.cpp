@@ -12,6 +12,8 @@
 #include "widgets/gridexport.h"
 #include "widgets/icons.h"
 #include "widgets/messageservice.h"
+#include "widgets/quantitydelegate.h"
+#include "widgets/rowcommandbutton.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -39,44 +41,6 @@ const QStringList GridFields = {QStringLiteral("ID"),       QStringLiteral("Item
                                 QStringLiteral("JM"),       QStringLiteral("naArkuszu"), QStringLiteral("pos")};
 constexpr int OnSheetField = 7;
 constexpr int PositionField = 8;
-
-// Counted quantities are whole numbers of pieces.
-class QuantityDelegate : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
-    {
-        auto *spin = new QSpinBox(parent);
-        spin->setObjectName(QStringLiteral("speIlosc"));
-        spin->setRange(0, 999999999);
-        spin->setFrame(false);
-        spin->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        return spin;
-    }
-    void setEditorData(QWidget *editor, const QModelIndex &index) const override
-    {
-        static_cast<QSpinBox *>(editor)->setValue(index.data(Qt::EditRole).toInt());
-    }
-    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
-    {
-        auto *spin = static_cast<QSpinBox *>(editor);
-        spin->interpretText();
-        model->setData(index, spin->value(), Qt::EditRole);
-    }
-};
-
-QToolButton *iconButton(QWidget *parent, const char *name, const QIcon &icon, const QString &hint)
-{
-    auto *b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setIcon(icon);
-    b->setIconSize(QSize(28, 28));
-    b->setMinimumSize(48, 44);
-    b->setToolTip(hint);
-    return b;
-}
 
 } // namespace
 
@@ -156,7 +120,7 @@ void TfrmArkPomElem::buildControls()
                          {GridFields.at(colJM1), QStringLiteral("JM"), leftAlign}});
     cxGrid1->setColumnHidden(colID, true);
     cxGrid1->setColumnHidden(colItemId, true);
-    cxGrid1->setItemDelegateForColumn(colIlosc1, new QuantityDelegate(cxGrid1));
+    cxGrid1->setItemDelegateForColumn(colIlosc1, new QuantityDelegate(cxGrid1, QStringLiteral("speIlosc")));
     cxGrid1->horizontalHeader()->setSectionResizeMode(colNazwa1, QHeaderView::Stretch);
     left->addWidget(cxGrid1, 1);
     Memo2 = new QPlainTextEdit(this);
@@ -168,15 +132,15 @@ void TfrmArkPomElem::buildControls()
 
     QStyle *s = style();
     AdvGlowButton4 =
-        iconButton(this, "AdvGlowButton4", s->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Zapisz"));
+        rowCommandButton(this, "AdvGlowButton4", s->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Zapisz"));
     AdvGlowButton1 =
-        iconButton(this, "AdvGlowButton1", s->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("Zamknij"));
-    AdvGlowButton3 = iconButton(this, "AdvGlowButton3", Icons::plus(), QStringLiteral("Dodaj pozycję"));
-    AdvGlowButton6 = iconButton(this, "AdvGlowButton6", Icons::magnifier(), QStringLiteral("Zmień ilość"));
-    AdvGlowButton2 = iconButton(this, "AdvGlowButton2", Icons::wasteBin(), QStringLiteral("Usuń pozycję"));
-    AdvGlowButton7 = iconButton(this, "AdvGlowButton7", s->standardIcon(QStyle::SP_ArrowDown),
+        rowCommandButton(this, "AdvGlowButton1", s->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("Zamknij"));
+    AdvGlowButton3 = rowCommandButton(this, "AdvGlowButton3", Icons::plus(), QStringLiteral("Dodaj pozycję"));
+    AdvGlowButton6 = rowCommandButton(this, "AdvGlowButton6", Icons::magnifier(), QStringLiteral("Zmień ilość"));
+    AdvGlowButton2 = rowCommandButton(this, "AdvGlowButton2", Icons::wasteBin(), QStringLiteral("Usuń pozycję"));
+    AdvGlowButton7 = rowCommandButton(this, "AdvGlowButton7", s->standardIcon(QStyle::SP_ArrowDown),
                                 QStringLiteral("Import odczytów z kolektora"));
-    btnEksportXLS = iconButton(this, "btnEksportXLS", Icons::spreadsheet(), QStringLiteral("Eksport listy do Excel-a"));
+    btnEksportXLS = rowCommandButton(this, "btnEksportXLS", Icons::spreadsheet(), QStringLiteral("Eksport listy do Excel-a"));
     auto *column = new QVBoxLayout;
     for (QToolButton *b :
          {AdvGlowButton4, AdvGlowButton1, AdvGlowButton3, AdvGlowButton6, AdvGlowButton2, AdvGlowButton7})

@@ -14,6 +14,8 @@
 #include "widgets/gridexport.h"
 #include "widgets/icons.h"
 #include "widgets/messageservice.h"
+#include "widgets/quantitydelegate.h"
+#include "widgets/rowcommandbutton.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -35,45 +37,6 @@ namespace {
 
 const QString EditCaption = QStringLiteral("Edycja arkusza inwentaryzacyjnego o numerze ");
 const QString AddCaption = QStringLiteral("Dodawanie nowego arkusza inwentaryzacyjnego o numerze ");
-
-// Counted quantities are whole numbers of pieces: the editor takes nothing else.
-class CountDelegate : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
-    {
-        auto *spin = new QSpinBox(parent);
-        spin->setRange(0, 999999999);
-        spin->setFrame(false);
-        spin->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        spin->setButtonSymbols(QAbstractSpinBox::NoButtons);
-        return spin;
-    }
-    void setEditorData(QWidget *editor, const QModelIndex &index) const override
-    {
-        static_cast<QSpinBox *>(editor)->setValue(index.data(Qt::EditRole).toInt());
-    }
-    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
-    {
-        auto *spin = static_cast<QSpinBox *>(editor);
-        spin->interpretText();
-        if (spin->value() != index.data(Qt::EditRole).toInt())
-            model->setData(index, spin->value(), Qt::EditRole);
-    }
-};
-
-QToolButton *iconButton(QWidget *parent, const char *name, const QIcon &icon, const QString &hint)
-{
-    auto *b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setIcon(icon);
-    b->setIconSize(QSize(28, 28));
-    b->setMinimumSize(48, 44);
-    b->setToolTip(hint);
-    return b;
-}
 
 // An editable combo box showing a text that need not be among its items.
 void showText(QComboBox *combo, const QString &text)
@@ -189,7 +152,7 @@ void TfrmArkusz::buildGrid()
                          {QStringLiteral("aie_IloscBiezaca"), QStringLiteral("Stan bieżący"), right},
                          {QStringLiteral("aie_Roznica"), QStringLiteral("Różnica"), right},
                          {QStringLiteral("jm"), QStringLiteral("Jm"), left}});
-    cxGrid1->setItemDelegateForColumn(colSpis, new CountDelegate(cxGrid1));
+    cxGrid1->setItemDelegateForColumn(colSpis, new QuantityDelegate(cxGrid1, QString(), false));
     // The name takes the width the window has to spare.
     cxGrid1->horizontalHeader()->setSectionResizeMode(colNazwa, QHeaderView::Stretch);
     cxGrid1->setEditable(false);
@@ -199,15 +162,15 @@ void TfrmArkusz::buildGrid()
 void TfrmArkusz::buildButtons()
 {
     QStyle *s = style();
-    AdvGlowButton4 = iconButton(this, "AdvGlowButton4", s->standardIcon(QStyle::SP_DialogSaveButton),
+    AdvGlowButton4 = rowCommandButton(this, "AdvGlowButton4", s->standardIcon(QStyle::SP_DialogSaveButton),
                                 QStringLiteral("Zapisz"));
-    AdvGlowButton1 = iconButton(this, "AdvGlowButton1", s->standardIcon(QStyle::SP_DialogCloseButton),
+    AdvGlowButton1 = rowCommandButton(this, "AdvGlowButton1", s->standardIcon(QStyle::SP_DialogCloseButton),
                                 QStringLiteral("Zamknij"));
-    AdvGlowButton3 = iconButton(this, "AdvGlowButton3", Icons::plus(), QStringLiteral("Dodaj pozycję"));
-    AdvGlowButton2 = iconButton(this, "AdvGlowButton2", Icons::minus(), QStringLiteral("Usuń pozycję"));
-    AdvGlowButton5 = iconButton(this, "AdvGlowButton5", s->standardIcon(QStyle::SP_BrowserReload),
+    AdvGlowButton3 = rowCommandButton(this, "AdvGlowButton3", Icons::plus(), QStringLiteral("Dodaj pozycję"));
+    AdvGlowButton2 = rowCommandButton(this, "AdvGlowButton2", Icons::minus(), QStringLiteral("Usuń pozycję"));
+    AdvGlowButton5 = rowCommandButton(this, "AdvGlowButton5", s->standardIcon(QStyle::SP_BrowserReload),
                                 QStringLiteral("Przelicz ilości"));
-    btnEksportXLS = iconButton(this, "btnEksportXLS", Icons::spreadsheet(),
+    btnEksportXLS = rowCommandButton(this, "btnEksportXLS", Icons::spreadsheet(),
                                QStringLiteral("Eksport listy do Excel-a"));
 }
 
