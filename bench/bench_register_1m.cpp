@@ -19,6 +19,8 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <QTimer>
+#include <QElapsedTimer>
 #include <cstdio>
 #include <malloc.h>
 #include <memory>
@@ -365,10 +367,24 @@ BENCH_FIGURES(register_1m_editor)
     {
         TfrmDodajPozycje dialog;
         dialog.show();
+        // The window's event loop keeps running while the lists are read: the longest time
+        // between two ticks of a 10 ms timer is how long the window stood still.
+        QElapsedTimer clock;
+        qint64 lastTick = 0, longestPause = 0;
+        QTimer tick;
+        tick.setInterval(10);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            longestPause = std::max(longestPause, clock.elapsed() - lastTick);
+            lastTick = clock.elapsed();
+        });
+        tick.start();
+        clock.start();
         const double first = Bench::timeIt([&] {
             dialog.cbTyp->setCurrentIndex(1);
             QApplication::processEvents();
         });
+        longestPause = std::max(longestPause, clock.elapsed() - lastTick);
+        tick.stop();
         dialog.cbTyp->setCurrentIndex(2);
         QApplication::processEvents();
         const double again = Bench::timeIt([&] {
@@ -377,6 +393,7 @@ BENCH_FIGURES(register_1m_editor)
         });
         ctx.report(QStringLiteral("generation_lists_1m"), first, QStringLiteral("s"));
         ctx.report(QStringLiteral("generation_lists_1m_again"), again, QStringLiteral("s"));
+        ctx.report(QStringLiteral("generation_lists_1m_longest_pause"), longestPause / 1000.0, QStringLiteral("s"));
     }
     MessageService::instance().setScripted(false);
 }

@@ -3,6 +3,8 @@
 #include "common/dberror.h"
 #include "common/polishconventions.h"
 #include "db/datamodule.h"
+#include "db/dbconnection.h"
+#include "db/sqlquery.h"
 #include "db/writetransaction.h"
 
 #include <QSqlError>
@@ -124,32 +126,65 @@ QString SheetGenerator::fullNumber(int number, int year)
     return QStringLiteral("AI/%1/%2").arg(number).arg(year);
 }
 
-QStringList SheetGenerator::groups(Tdm &data, const GenerationRequest &f)
+namespace {
+
+QStringList groupList(SqlQuery &q, const GenerationRequest &f)
 {
     if (!readsTrwale(f.kind))
         return {};
     QString sql = QStringLiteral("select distinct srt_Grupa from cdn.Trwale");
     if (f.bezKartZbytych || f.bezKartZlikwidowanych)
-        sql += QStringLiteral(" where 1=1  and srt_Typ = %1").arg(erpCode(f.kind)) + trwaleStates(f);
+        sql += QStringLiteral(" where 1=1  and srt_Typ = %1").arg(SheetGenerator::erpCode(f.kind)) + trwaleStates(f);
     sql += QStringLiteral(" order by srt_Grupa");
-    return firstColumn(*data.ADQtmp, sql);
+    return firstColumn(q, sql);
 }
 
-QStringList SheetGenerator::places(Tdm &data, const GenerationRequest &f)
+QStringList placeList(SqlQuery &q, const GenerationRequest &f)
 {
     if (f.kind < 1 || f.kind > 3)
         return {};
-    return firstColumn(*data.ADQtmp, assignmentListSql(f, "TrwaleMiejscaUzytkowania", "srMU_Nazwa", "srMU_srtId",
-                                                       "WyposazenieMiejscaUzytkowania", "wyMU_Nazwa", "wyMU_wypId"));
+    return firstColumn(q, assignmentListSql(f, "TrwaleMiejscaUzytkowania", "srMU_Nazwa", "srMU_srtId",
+                                            "WyposazenieMiejscaUzytkowania", "wyMU_Nazwa", "wyMU_wypId"));
 }
 
-QStringList SheetGenerator::persons(Tdm &data, const GenerationRequest &f)
+QStringList personList(SqlQuery &q, const GenerationRequest &f)
 {
     if (f.kind < 1 || f.kind > 3)
         return {};
-    return firstColumn(*data.ADQtmp,
-                       assignmentListSql(f, "TrwaleOsobyOdpowiedzialne", "srOO_PrcImieNazwisko", "srOO_srtId",
-                                         "WyposazenieOsobyOdpowiedzialne", "WyOO_PrcImieNazwisko", "wyOO_wypId"));
+    return firstColumn(q, assignmentListSql(f, "TrwaleOsobyOdpowiedzialne", "srOO_PrcImieNazwisko", "srOO_srtId",
+                                            "WyposazenieOsobyOdpowiedzialne", "WyOO_PrcImieNazwisko", "wyOO_wypId"));
+}
+
+} // namespace
+
+QStringList SheetGenerator::groups(Tdm &data, const GenerationRequest &f) { return groupList(*data.ADQtmp, f); }
+
+QStringList SheetGenerator::places(Tdm &data, const GenerationRequest &f) { return placeList(*data.ADQtmp, f); }
+
+QStringList SheetGenerator::persons(Tdm &data, const GenerationRequest &f) { return personList(*data.ADQtmp, f); }
+
+GenerationLists SheetGenerator::lists(SqlQuery &query, const GenerationRequest &f)
+{
+    GenerationLists lists;
+    lists.groups = groupList(query, f);
+    lists.places = placeList(query, f);
+    lists.persons = personList(query, f);
+    query.close();
+    return lists;
+}
+
+GenerationLists SheetGenerator::listsOnOwnConnection(const QStringList &connectionParams, const GenerationRequest &f)
+{
+    DbConnection connection;
+    connection.params() = connectionParams;
+    connection.connect();
+    GenerationLists read;
+    {
+        SqlQuery query(&connection, QStringLiteral("ADQLists"));
+        read = lists(query, f);
+    }
+    connection.disconnect();
+    return read;
 }
 
 QStringList SheetGenerator::usedKindsOfInventory(Tdm &data)

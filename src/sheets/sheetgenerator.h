@@ -8,6 +8,12 @@ namespace Spisarka {
 class SqlQuery;
 class Tdm;
 
+// The filter lists of the generation dialog for one kind and state of its boxes.
+struct GenerationLists
+{
+    QStringList groups, places, persons;
+};
+
 // The sheet stored by a generation.
 struct GeneratedSheet
 {
@@ -32,6 +38,11 @@ public:
     static QStringList groups(Tdm &data, const GenerationRequest &filters);
     static QStringList places(Tdm &data, const GenerationRequest &filters);
     static QStringList persons(Tdm &data, const GenerationRequest &filters);
+    // All three (groups only for fixed assets and intangibles) through one query object.
+    static GenerationLists lists(SqlQuery &query, const GenerationRequest &filters);
+    // The same on a connection of its own, opened from the parameters of the program's
+    // connection and closed again: for reading beside the window, on a worker thread.
+    static GenerationLists listsOnOwnConnection(const QStringList &connectionParams, const GenerationRequest &filters);
     // Texts already used on sheets, for the editable combo boxes.
     static QStringList usedKindsOfInventory(Tdm &data);
     static QStringList usedWaysOfConducting(Tdm &data);

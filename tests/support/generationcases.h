@@ -2,6 +2,7 @@
 #include "common/dberror.h"
 #include "sheets/sheetgenerator.h"
 #include "support/enginesql.h"
+#include "widgets/besidewindow.h"
 
 #include <QtTest>
 #include <algorithm>
@@ -167,6 +168,13 @@ void filterLists(Fixture &db)
     QCOMPARE(SheetGenerator::groups(db.dm(), f), groups);
     QCOMPARE(SheetGenerator::places(db.dm(), f), places);
     QCOMPARE(SheetGenerator::persons(db.dm(), f), persons);
+    // As the generation dialog reads them: on a connection of their own, on a worker thread.
+    const QStringList params = db.dm().ADConnection1.params();
+    const GenerationLists beside =
+        runBesideWindows([params, f] { return SheetGenerator::listsOnOwnConnection(params, f); });
+    QCOMPARE(beside.groups, groups);
+    QCOMPARE(beside.places, places);
+    QCOMPARE(beside.persons, persons);
 }
 
 inline void elements_data()

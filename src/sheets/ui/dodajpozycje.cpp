@@ -2,7 +2,7 @@
 
 #include "db/datamodule.h"
 #include "sheets/sheetgenerator.h"
-#include "widgets/busycursor.h"
+#include "widgets/besidewindow.h"
 #include "widgets/controlfinder.h"
 #include "widgets/messageservice.h"
 
@@ -178,14 +178,15 @@ void TfrmDodajPozycje::RefreshFilters()
                             .arg(int(filters.bezKartZlikwidowanych));
     auto cached = mListCache.constFind(key);
     if (cached == mListCache.constEnd() || !mUsedTextsRead) {
-        // On a large register the first reading takes a while.
-        const BusyCursor busy;
         Tdm &data = dm();
         if (cached == mListCache.constEnd()) {
-            FilterLists lists;
-            lists.groups = trwale ? SheetGenerator::groups(data, filters) : QStringList();
-            lists.places = anyKind ? SheetGenerator::places(data, filters) : QStringList();
-            lists.persons = anyKind ? SheetGenerator::persons(data, filters) : QStringList();
+            // On a large register the lists take seconds: they are read on a connection of their
+            // own beside the window, which keeps painting under the busy cursor.
+            GenerationLists lists;
+            if (anyKind) {
+                const QStringList params = data.ADConnection1.params();
+                lists = runBesideWindows([params, filters] { return SheetGenerator::listsOnOwnConnection(params, filters); });
+            }
             cached = mListCache.insert(key, lists);
         }
         if (!mUsedTextsRead) {

@@ -1,5 +1,6 @@
 #pragma once
 #include "sheets/generationrequest.h"
+#include "sheets/sheetgenerator.h"
 
 #include <QDialog>
 #include <QHash>
@@ -50,10 +51,7 @@ private:
 
     QLabel *mGroupLabel;
 
-    struct FilterLists {
-        QStringList groups, places, persons;
-    };
-    QHash<QString, FilterLists> mListCache; // by kind and state of the three boxes
+    QHash<QString, GenerationLists> mListCache; // by kind and state of the three boxes
     QStringList mUsedKinds, mUsedWays;
     bool mUsedTextsRead = false;
 };
