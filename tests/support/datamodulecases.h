@@ -101,6 +101,18 @@ void refreshKeepsCurrentRow(Fixture &db, SqlQuery &q, const QString &people, con
     QCOMPARE(q.currentRow(), 1);
     QCOMPARE(q.asString(QStringLiteral("nazwa")), QStringLiteral("Kowalski"));
 
+    // Refreshing again and again holds no more than one reading did, with the filter's folded
+    // texts and the order's ranks.
+    q.setColumnFilter(0, QStringLiteral("k"));
+    q.sortBy(0, Qt::DescendingOrder);
+    const qsizetype held = q.memoryBytes();
+    QVERIFY(held > 0);
+    for (int i = 0; i < 5; ++i)
+        q.refresh();
+    QCOMPARE(q.memoryBytes(), held);
+    q.clearFilter();
+    q.sortBy(-1, Qt::AscendingOrder);
+
     // A result without the key field keeps the position alone.
     SqlQuery &tmp = *db.dm().ADQtmp;
     tmp.setKeyField(QStringLiteral("ian_ianId"));
