@@ -160,42 +160,32 @@ QVariant RowReader::readOdbcValue(int column) const
             throw DbError(odbcDiagnostics());
         return indicator != OdbcApi::NullData;
     };
+    // A number read as the widest C type of its kind, given back as the column's own type.
+    const auto number = [&](short cType, auto widest) {
+        if (!fixed(cType, &widest, sizeof widest))
+            return QVariant(type);
+        QVariant out(widest);
+        out.convert(type);
+        return out;
+    };
     switch (type.id()) {
     case QMetaType::Int:
     case QMetaType::Short:
     case QMetaType::Char:
     case QMetaType::Long:
     case QMetaType::LongLong:
-    case QMetaType::Bool: {
-        qint64 v = 0;
-        if (!fixed(SqlCSBigInt, &v, sizeof v))
-            return QVariant(type);
-        QVariant out(v);
-        out.convert(type);
-        return out;
-    }
+    case QMetaType::Bool:
+        return number(SqlCSBigInt, qint64(0));
     case QMetaType::UInt:
     case QMetaType::UShort:
     case QMetaType::UChar:
     case QMetaType::ULong:
-    case QMetaType::ULongLong: {
-        quint64 v = 0;
-        if (!fixed(SqlCUBigInt, &v, sizeof v))
-            return QVariant(type);
-        QVariant out(v);
-        out.convert(type);
-        return out;
-    }
+    case QMetaType::ULongLong:
+        return number(SqlCUBigInt, quint64(0));
     case QMetaType::Double:
     case QMetaType::Float:
-        if (!mHighPrecision) {
-            double v = 0;
-            if (!fixed(SqlCDouble, &v, sizeof v))
-                return QVariant(type);
-            QVariant out(v);
-            out.convert(type);
-            return out;
-        }
+        if (!mHighPrecision)
+            return number(SqlCDouble, double(0));
         break;
     case QMetaType::QDate: {
         OdbcDate d{};

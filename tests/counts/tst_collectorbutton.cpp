@@ -10,6 +10,7 @@
 #include "sheets/sheetgenerator.h"
 #include "sheets/sheetlist.h"
 #include "sheets/ui/dodajzeznakowego.h"
+#include "support/scriptedwindows.h"
 #include "support/testdatabase.h"
 #include "widgets/messageservice.h"
 
@@ -32,15 +33,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 using Shown = MessageService::Shown;
-
-QList<Shown> messagesShown()
-{
-    QList<Shown> out;
-    for (const Shown &s : MessageService::instance().takeShown())
-        if (s.kind == MessageService::Kind::Message)
-            out.append(s);
-    return out;
-}
 
 QStringList textsOf(const QList<Shown> &shown)
 {
@@ -200,7 +192,7 @@ void TestCollectorButton::wedgeImportEndToEnd()
     MessageService::instance().pushDialogHandler(typeAndSave(typed.join(u'\n')));
     editor->AdvGlowButton7->click();
 
-    QCOMPARE(textsOf(messagesShown()), QStringList());
+    QCOMPARE(textsOf(Test::messageBoxes(true)), QStringList());
     QCOMPARE(editor->rowCount(), 18);
     const QStringList log = editor->logLines();
     QCOMPARE(log.filter(u"INFO: Dodano środek trwały o numerze inwentarzowym "_s).size(), 18);
@@ -237,7 +229,7 @@ void TestCollectorButton::readerProgramWritesReadings()
     auto editor = openEditor(mSheet);
     QVERIFY(editor);
     const QStringList labels = progressLabels([&] { editor->AdvGlowButton7->click(); });
-    QCOMPARE(textsOf(messagesShown()), QStringList());
+    QCOMPARE(textsOf(Test::messageBoxes(true)), QStringList());
     QCOMPARE(editor->rowCount(), 2);
     QCOMPARE(editor->rows()[1].quantity, 4);
     QVERIFY(QFile::exists(readingsDir() + u"archiwum/czytnik.txt.txt"_s));
@@ -247,7 +239,7 @@ void TestCollectorButton::readerProgramWritesReadings()
     mSettings->cxTextEdit2->setText(u"brak"_s);
     write(readingsDir() + u"czeka.txt"_s, found[0].toUtf8());
     editor->AdvGlowButton7->click();
-    QCOMPARE(textsOf(messagesShown()), QStringList());
+    QCOMPARE(textsOf(Test::messageBoxes(true)), QStringList());
     QCOMPARE(editor->rowCount(), 3);
 }
 
@@ -306,7 +298,7 @@ void TestCollectorButton::windowsCollector()
     auto editor = openEditor(mSheet);
     QVERIFY(editor);
     editor->AdvGlowButton7->click();
-    const QList<Shown> shown = messagesShown();
+    const QList<Shown> shown = Test::messageBoxes(true);
     if (message.isEmpty()) {
         QCOMPARE(textsOf(shown), QStringList());
     } else {
@@ -330,7 +322,7 @@ void TestCollectorButton::badFileShowsMessage()
     auto editor = openEditor(mSheet);
     QVERIFY(editor);
     editor->AdvGlowButton7->click(); // the code-list window cancelled: the waiting files are read
-    const QList<Shown> shown = messagesShown();
+    const QList<Shown> shown = Test::messageBoxes(true);
     QCOMPARE(shown.size(), 1);
     QVERIFY2(shown[0].text.contains(QDir::toNativeSeparators(readingsDir() + u"b.txt"_s)), qPrintable(shown[0].text));
     QCOMPARE(shown[0].icon, MessageService::Icon::Error);
@@ -364,7 +356,7 @@ void TestCollectorButton::closeAsksAfterImport()
     editor->show();
     // Nothing imported: closes without a question.
     editor->AdvGlowButton1->click();
-    QCOMPARE(textsOf(messagesShown()), QStringList());
+    QCOMPARE(textsOf(Test::messageBoxes(true)), QStringList());
     QVERIFY(!editor->isVisible());
 
     editor = openEditor(mSheet);
@@ -375,13 +367,13 @@ void TestCollectorButton::closeAsksAfterImport()
     QCOMPARE(editor->rowCount(), 1);
     ms.pushButton(QMessageBox::No);
     editor->AdvGlowButton1->click();
-    QList<Shown> shown = messagesShown();
+    QList<Shown> shown = Test::messageBoxes(true);
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].text, CollectorImportCommand::closeQuestion());
     QVERIFY(editor->isVisible());
     ms.pushButton(QMessageBox::Yes);
     editor->close();
-    QCOMPARE(messagesShown().size(), 1);
+    QCOMPARE(Test::messageBoxes(true).size(), 1);
     QVERIFY(!editor->isVisible());
     QCOMPARE(editor->result(), int(QDialog::Rejected));
 
@@ -392,7 +384,7 @@ void TestCollectorButton::closeAsksAfterImport()
     editor->AdvGlowButton7->click();
     editor->AdvGlowButton4->click();
     QCOMPARE(editor->result(), int(QDialog::Accepted));
-    QCOMPARE(textsOf(messagesShown()), QStringList());
+    QCOMPARE(textsOf(Test::messageBoxes(true)), QStringList());
 }
 
 void TestCollectorButton::prefixRule()

@@ -6,6 +6,7 @@
 #include "sheets/sheetgenerator.h"
 #include "sheets/sheetlist.h"
 #include "sheets/ui/items.h"
+#include "support/scriptedwindows.h"
 #include "support/testdatabase.h"
 #include "widgets/dbgrid.h"
 #include "widgets/messageservice.h"
@@ -32,15 +33,6 @@ std::function<int(QDialog *)> choose(int itemId)
         picker->AdvGlowButton3->click();
         return picker->result();
     };
-}
-
-QList<MessageService::Shown> messagesShown()
-{
-    QList<MessageService::Shown> out;
-    for (const auto &s : MessageService::instance().takeShown())
-        if (s.kind == MessageService::Kind::Message)
-            out.append(s);
-    return out;
 }
 
 } // namespace
@@ -302,7 +294,7 @@ void TestCountSheetEditor::failingRowStatementKeepsNothing()
     editor->show();
     MessageService::instance().takeShown();
     editor->AdvGlowButton4Click();
-    const QList<MessageService::Shown> shown = messagesShown();
+    const QList<MessageService::Shown> shown = Test::messageBoxes(true);
     QCOMPARE(shown.size(), 1);
     QVERIFY2(shown[0].text.startsWith(u"Błąd zapisywania pozycji arkusza pomocniczego: "_s), qPrintable(shown[0].text));
     QVERIFY(shown[0].text.contains(u"odmowa zapisu"_s));
@@ -337,7 +329,7 @@ void TestCountSheetEditor::duplicateNumberPerSheet()
     second->memOpis->setPlainText(u"x"_s);
     MessageService::instance().takeShown();
     second->AdvGlowButton4Click();
-    const QList<MessageService::Shown> shown = messagesShown();
+    const QList<MessageService::Shown> shown = Test::messageBoxes(true);
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].caption, u"Duplikacja numeru"_s);
     QCOMPARE(shown[0].icon, MessageService::Icon::Warning);
@@ -474,7 +466,7 @@ void TestCountSheetEditor::confirmedSheetOpensReadOnly()
     editor->hide();
     // A new count sheet of a confirmed sheet is refused before anything is stored.
     QVERIFY(!openEditor(mSheet, 0));
-    QCOMPARE(messagesShown().value(0).text,
+    QCOMPARE(Test::messageBoxes(true).value(0).text,
              u"Arkusz został w międzyczasie zatwierdzony lub usunięty przez innego użytkownika."_s);
     QCOMPARE(scalarInt(u"select count(*) from cdn.KEVInwArkuszePom"_s), 1);
 }
@@ -503,7 +495,7 @@ void TestCountSheetEditor::saveRechecksSheetAndCountSheet()
     mDb->exec(otherUser);
     MessageService::instance().takeShown();
     editor->AdvGlowButton4Click();
-    QCOMPARE(messagesShown().value(0).text, message);
+    QCOMPARE(Test::messageBoxes(true).value(0).text, message);
     QVERIFY(editor->result() != QDialog::Accepted);
     QCOMPARE(scalarInt(u"select count(*) from cdn.KEVInwArkuszePomElem"_s), 0);
     QCOMPARE(editor->rowCount(), 1);

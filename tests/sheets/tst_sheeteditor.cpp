@@ -6,6 +6,7 @@
 #include "sheets/ui/unitarkusz.h"
 #include "support/inplacecases.h"
 #include "support/otheruser.h"
+#include "support/scriptedwindows.h"
 #include "support/testdatabase.h"
 #include "widgets/dbgrid.h"
 #include "widgets/messageservice.h"
@@ -30,26 +31,6 @@ const QString ChangedElsewhere = u"Arkusz został w międzyczasie zatwierdzony l
 const QString EditCaption = u"Edycja arkusza inwentaryzacyjnego o numerze "_s;
 const QString AddCaption = u"Dodawanie nowego arkusza inwentaryzacyjnego o numerze "_s;
 const QString ThisYear = QString::number(QDate::currentDate().year());
-
-QList<MessageService::Shown> messagesShown()
-{
-    QList<MessageService::Shown> out;
-    for (const auto &s : MessageService::instance().shown())
-        if (s.kind == MessageService::Kind::Message)
-            out.append(s);
-    return out;
-}
-
-// The picker's answer: the first offered asset.
-int chooseFirst(QDialog *dialog)
-{
-    auto *picker = qobject_cast<TfrmItems *>(dialog);
-    if (!picker)
-        return int(QDialog::Rejected);
-    dm().ADQItems->setCurrentRow(0);
-    picker->AdvGlowButton3->click();
-    return picker->result();
-}
 
 } // namespace
 
@@ -158,7 +139,7 @@ void TestSheetEditor::newSheetSavedInBufferWithoutQuestion()
 
     ms.takeShown();
     editor.AdvGlowButton4->click();
-    QVERIFY(messagesShown().isEmpty());
+    QVERIFY(Test::messageBoxes().isEmpty());
     QCOMPARE(editor.result(), int(QDialog::Accepted));
     QCOMPARE(scalarInt(u"select ian_Status from cdn.KEVInwArkusze where ian_ianId = %1"_s.arg(editor.SheetId)), 1);
 }
@@ -183,7 +164,7 @@ void TestSheetEditor::failedOrCancelledGenerationStoresNothing()
     QVERIFY(cancelled);
     QCOMPARE(scalarInt(u"select count(*) from cdn.KEVInwArkusze"_s), 0);
     QCOMPARE(scalarInt(u"select count(*) from cdn.KEVInwArkuszeElem"_s), 0);
-    const auto shown = messagesShown();
+    const auto shown = Test::messageBoxes();
     QCOMPARE(shown.size(), confirmed ? 1 : 0);
     if (confirmed)
         QCOMPARE(shown.first().icon, MessageService::Icon::Error);
@@ -210,7 +191,7 @@ void TestSheetEditor::clearingBuforAsksFirst()
     ms.takeShown();
     ms.pushButton(answerYes ? QMessageBox::Yes : QMessageBox::No);
     editor->AdvGlowButton4->click();
-    const auto shown = messagesShown();
+    const auto shown = Test::messageBoxes();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.first().text, u"Czy na pewno chcesz wyciągnąć z bufora bieżący arkusz? Dalsza edycja nie będzie możliwa"_s);
     QCOMPARE(shown.first().caption, u"Potwierdź wyciągnięcie z bufora"_s);
@@ -372,7 +353,7 @@ void TestSheetEditor::addedElementsTakeNextLp()
 
     MessageService &ms = MessageService::instance();
     const QString lps = u"select aie_Lp from cdn.KEVInwArkuszeElem where aie_ainId = %1"_s.arg(id);
-    ms.pushDialogHandler(chooseFirst);
+    ms.pushDialogHandler(Test::chooseFirstAsset);
     editor->AdvGlowButton3->click();
     QCOMPARE(mDb->ids(lps), QList<int>({1}));
     QCOMPARE(dm().ADQElem->recordCount(), 1);
@@ -380,9 +361,9 @@ void TestSheetEditor::addedElementsTakeNextLp()
     QCOMPARE(dm().ADQElem->asInteger(u"aie_IloscBiezaca"_s), 3);
     QCOMPARE(dm().ADQElem->asInteger(u"aie_Roznica"_s), -3);
 
-    ms.pushDialogHandler(chooseFirst);
+    ms.pushDialogHandler(Test::chooseFirstAsset);
     editor->AdvGlowButton3->click();
-    ms.pushDialogHandler(chooseFirst);
+    ms.pushDialogHandler(Test::chooseFirstAsset);
     editor->AdvGlowButton3->click();
     QCOMPARE(mDb->ids(lps), QList<int>({1, 2, 3}));
 
@@ -390,7 +371,7 @@ void TestSheetEditor::addedElementsTakeNextLp()
     ms.takeShown();
     ms.pushButton(QMessageBox::Yes);
     editor->AdvGlowButton2->click();
-    const auto shown = messagesShown();
+    const auto shown = Test::messageBoxes();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.first().text, u"Czy na pewno chcesz usunąć podświetlony rekord?"_s);
     QCOMPARE(shown.first().caption, u"Potwierdź usunięcie"_s);
@@ -398,7 +379,7 @@ void TestSheetEditor::addedElementsTakeNextLp()
     QCOMPARE(mDb->ids(lps), QList<int>({1, 3}));
     QCOMPARE(dm().ADQElem->recordCount(), 2);
 
-    ms.pushDialogHandler(chooseFirst);
+    ms.pushDialogHandler(Test::chooseFirstAsset);
     editor->AdvGlowButton3->click();
     QCOMPARE(mDb->ids(lps), QList<int>({1, 3, 4}));
     QCOMPARE(dm().ADQElem->recordCount(), 3);
@@ -441,7 +422,7 @@ void TestSheetEditor::recalculation()
 
     MessageService::instance().takeShown();
     editor->AdvGlowButton5->click();
-    QVERIFY(messagesShown().isEmpty());
+    QVERIFY(Test::messageBoxes().isEmpty());
     const auto value = [&](const char *column, int lp) {
         return scalarInt(u"select "_s + QLatin1String(column) + u" from"_s + row(lp));
     };
@@ -501,7 +482,7 @@ void TestSheetEditor::countedQuantityEditing()
     const QString where = u" from cdn.KEVInwArkuszeElem where aie_aieId = %1"_s.arg(elementId);
     QCOMPARE(scalarInt(u"select aie_IloscWgSpisu"_s + where), 3);
     QCOMPARE(scalarInt(u"select aie_Roznica"_s + where), 2);
-    QVERIFY(messagesShown().isEmpty());
+    QVERIFY(Test::messageBoxes().isEmpty());
 }
 
 void TestSheetEditor::readOnlySheetStillExports()
@@ -572,7 +553,7 @@ void TestSheetEditor::writesRecheckTheSheet()
         editor->cmbRodzajInw->setEditText(u"mój"_s);
         editor->AdvGlowButton4->click();
     } else if (action == u"add") {
-        ms.pushDialogHandler(chooseFirst);
+        ms.pushDialogHandler(Test::chooseFirstAsset);
         editor->AdvGlowButton3->click();
     } else if (action == u"remove") {
         QVERIFY(dm().ADQElem->recordCount() > 0);
@@ -582,7 +563,7 @@ void TestSheetEditor::writesRecheckTheSheet()
     } else {
         editor->AdvGlowButton5->click();
     }
-    const auto shown = messagesShown();
+    const auto shown = Test::messageBoxes();
     QVERIFY(!shown.isEmpty());
     QCOMPARE(shown.last().text, ChangedElsewhere);
     QCOMPARE(shown.last().icon, MessageService::Icon::Warning);
@@ -636,7 +617,7 @@ void TestSheetEditor::addedElementTakesCountedQuantity()
                   " select max(aip_aipid), 2, null, %1 from cdn.KEVInwArkuszePom where aip_ianId = %2"_s
                       .arg(itemId)
                       .arg(id));
-        return chooseFirst(dialog);
+        return Test::chooseFirstAsset(dialog);
     });
     editor->AdvGlowButton3->click();
     QVERIFY(itemId > 0);

@@ -5,9 +5,10 @@
 #include "sheets/ui/items.h"
 #include "sheets/ui/sheetregister.h"
 #include "sheets/ui/unitarkusz.h"
+#include "support/scriptedwindows.h"
 #include "support/testdatabase.h"
-#include "users/userstore.h"
 #include "users/ui/userconfig.h"
+#include "users/userstore.h"
 #include "widgets/dbgrid.h"
 #include "widgets/messageservice.h"
 
@@ -23,25 +24,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString Abandon = u"Porzucić nowy arkusz? Wygenerowane pozycje zostaną usunięte."_s;
-
-QList<MessageService::Shown> questions()
-{
-    QList<MessageService::Shown> out;
-    for (const auto &s : MessageService::instance().shown())
-        if (s.kind == MessageService::Kind::Message)
-            out.append(s);
-    return out;
-}
-
-int chooseFirst(QDialog *dialog)
-{
-    auto *picker = qobject_cast<TfrmItems *>(dialog);
-    if (!picker)
-        return int(QDialog::Rejected);
-    dm().ADQItems->setCurrentRow(0);
-    picker->AdvGlowButton3->click();
-    return picker->result();
-}
 
 int generateEquipment(QDialog *dialog)
 {
@@ -171,7 +153,7 @@ void TestSheetQuestions::irreversibleQuestionsDefaultToNo()
         QCOMPARE(count(u"select count(*) from cdn.KEVInwUsers where user_kod = 'JNOWAK'"_s), 1);
     }
 
-    const auto shown = questions();
+    const auto shown = Test::messageBoxes();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.first().text, question.contains(u"%1"_s) ? question.arg(year) : question);
     QCOMPARE(shown.first().defaultButton, QMessageBox::No);
@@ -206,7 +188,7 @@ void TestSheetQuestions::closingANewSheetAsksFirst()
         QTest::keyClick(&editor, Qt::Key_Escape);
     else
         editor.AdvGlowButton1->click();
-    const auto shown = questions();
+    const auto shown = Test::messageBoxes();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.first().text, Abandon);
     QCOMPARE(editor.isVisible(), !yes);
@@ -220,7 +202,7 @@ void TestSheetQuestions::closingANewSheetAsksFirst()
     existing->show();
     QTest::keyClick(existing.get(), Qt::Key_Escape);
     QVERIFY(!existing->isVisible());
-    QVERIFY(questions().isEmpty());
+    QVERIFY(Test::messageBoxes().isEmpty());
 }
 
 void TestSheetQuestions::addedElementIsSelected()
@@ -231,7 +213,7 @@ void TestSheetQuestions::addedElementIsSelected()
     QVERIFY(editor);
     for (int expected : {3, 4}) {
         QVERIFY(dm().ADQElem->locate(u"aie_Lp"_s, 1));
-        messages().pushDialogHandler(chooseFirst);
+        messages().pushDialogHandler(Test::chooseFirstAsset);
         editor->AdvGlowButton3->click();
         QCOMPARE(dm().ADQElem->asInteger(u"aie_Lp"_s), expected);
         QCOMPARE(editor->cxGrid1->currentIndex().row(), dm().ADQElem->currentRow());
