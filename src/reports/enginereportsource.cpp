@@ -3,12 +3,16 @@
 #include "preparedreport.h"
 #include "reportengine.h"
 
+#include <QPrinter>
+#include <limits>
+
 namespace Spisarka {
 
 namespace {
 
-// A report of the engine, laid out when its pages are first asked for; printing and the PDF file
-// then paint the same prepared pages.
+// A report of the engine. The preview asks for its pages, which are then laid out and kept; a PDF
+// file or a printout of a report not laid out yet is streamed instead (pages counted, then each
+// painted as soon as it is laid out), so that a report of thousands of pages is never held whole.
 class EngineDocument : public ReportDocument
 {
 public:
@@ -29,6 +33,20 @@ public:
     {
         if (mPages)
             mPages->paintPage(painter, index, scale);
+    }
+    bool exportPdf(const QString &path, const PageProgress &progress) override
+    {
+        if (mPages)
+            return ReportDocument::exportPdf(path, progress);
+        return mEngine->exportPdf(path, progress) >= 0;
+    }
+    bool print(QPrinter &printer, const PageProgress &progress) override
+    {
+        if (mPages)
+            return ReportDocument::print(printer, progress);
+        requirePrinter(printer);
+        printer.setPrintRange(QPrinter::AllPages);
+        return mEngine->printOut(printer, 1, std::numeric_limits<int>::max(), progress) >= 0;
     }
 
 private:

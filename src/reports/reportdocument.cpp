@@ -66,12 +66,17 @@ bool ReportDocument::exportPdf(const QString &path, const PageProgress &progress
     return finished;
 }
 
-bool ReportDocument::print(QPrinter &printer, const PageProgress &progress)
+void ReportDocument::requirePrinter(const QPrinter &printer)
 {
     // Without any printer Qt would quietly write nowhere: that must not pass for a printout.
     if (printer.outputFormat() == QPrinter::NativeFormat ? printer.printerName().isEmpty()
                                                          : printer.outputFileName().isEmpty())
         throw DbError(QStringLiteral("Nie znaleziono drukarki, na której można wydrukować dokument."));
+}
+
+bool ReportDocument::print(QPrinter &printer, const PageProgress &progress)
+{
+    requirePrinter(printer);
     layoutFirstPage();
     printer.setFullPage(true);
     printer.setPageLayout(pageLayout());

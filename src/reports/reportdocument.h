@@ -39,6 +39,8 @@ public:
     virtual bool print(QPrinter &printer, const PageProgress &progress = {});
 
 protected:
+    // Throws DbError when the printer is no printer at all (Qt would quietly print nowhere).
+    static void requirePrinter(const QPrinter &printer);
     void layoutFirstPage();
     bool paintAll(QPagedPaintDevice &device, QPainter &painter, const PageProgress &progress);
 };

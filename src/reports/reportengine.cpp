@@ -242,18 +242,18 @@ std::shared_ptr<PreparedReport> ReportEngine::preparePages()
     return ReportLayout(input).prepare();
 }
 
-int ReportEngine::exportPdf(const QString &fileName)
+int ReportEngine::exportPdf(const QString &fileName, const PageProgress &progress)
 {
     const ReportTemplate &t = mState->require();
     const ReportRenderInput input = mState->renderInput();
-    return ReportOutput::writePdf(ReportLayout(input), fileName, t.title);
+    return ReportOutput::writePdf(ReportLayout(input), fileName, t.title, progress);
 }
 
-int ReportEngine::printOut(QPrinter &printer, int firstPage, int lastPage)
+int ReportEngine::printOut(QPrinter &printer, int firstPage, int lastPage, const PageProgress &progress)
 {
     mState->require();
     const ReportRenderInput input = mState->renderInput();
-    return ReportOutput::print(ReportLayout(input), printer, firstPage, lastPage);
+    return ReportOutput::print(ReportLayout(input), printer, firstPage, lastPage, progress);
 }
 
 int ReportEngine::dayNumber(const QDate &date)

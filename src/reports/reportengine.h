@@ -1,4 +1,5 @@
 #pragma once
+#include "reportdocument.h"
 #include "reporterror.h"
 
 #include <QDate>
@@ -76,10 +77,12 @@ public:
     std::shared_ptr<PreparedReport> preparePages();
     // Renders every page into a PDF file (fonts embedded); pages are painted as they are laid
     // out, so a large document is not held in memory. Returns the number of pages written.
-    int exportPdf(const QString &fileName);
+    // Progress and stopping as ReportOutput has them (-1: stopped).
+    int exportPdf(const QString &fileName, const PageProgress &progress = {});
     // Renders pages firstPage..lastPage (1-based, inclusive; lastPage is capped at the page count)
-    // to a printer the caller has set up (printer choice, copies). Returns the pages printed.
-    int printOut(QPrinter &printer, int firstPage = 1, int lastPage = 100);
+    // to a printer the caller has set up (printer choice, copies). Returns the pages printed, -1
+    // when progress stopped it.
+    int printOut(QPrinter &printer, int firstPage = 1, int lastPage = 100, const PageProgress &progress = {});
 
     // The day number the formula "CDN_DataNaWydruku" expects: whole days since 28 December 1800
     // (20 October 2016 gives 78824).

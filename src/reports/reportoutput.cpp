@@ -34,6 +34,20 @@ QPageLayout withoutMargins(const QPageLayout &layout)
     return l;
 }
 
+// Thrown out of a pass when the progress asks to stop.
+struct Stopped {
+};
+
+// Counts the pages (the first pass), telling the progress of each.
+int countPages(const ReportLayout &layout, const PageProgress &progress)
+{
+    int counted = 0;
+    return layout.run(0, true, [&](PreparedPage &&) {
+        if (progress && !progress(++counted, 0))
+            throw Stopped();
+    });
+}
+
 } // namespace
 
 void ReportOutput::paintPage(QPainter &painter, const PreparedPage &page, const std::vector<QFont> &fonts, qreal scale)
@@ -118,15 +132,22 @@ void ReportOutput::paintPage(QPainter &painter, const PreparedPage &page, const 
     painter.restore();
 }
 
-int ReportOutput::writePdf(const ReportLayout &layout, const QString &fileName, const QString &title)
+int ReportOutput::writePdf(const ReportLayout &layout, const QString &fileName, const QString &title,
+                           const PageProgress &progress)
 {
     const ReportTemplate &t = *layout.input().tmpl;
-    const int pages = layout.run(0, true, [](PreparedPage &&) {});
+    int pages = 0;
+    try {
+        pages = countPages(layout, progress);
+    } catch (const Stopped &) {
+        return -1;
+    }
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw ReportError(QStringLiteral("Nie można zapisać pliku PDF „%1”: %2")
                               .arg(QDir::toNativeSeparators(fileName), file.errorString()));
     bool ok = true;
+    bool stopped = false;
     {
         QPdfWriter writer(&file);
         writer.setPageLayout(withoutMargins(t.pageLayout));
@@ -139,15 +160,25 @@ int ReportOutput::writePdf(const ReportLayout &layout, const QString &fileName, 
         } else {
             const qreal scale = writer.resolution() / 72.0;
             int index = 0;
-            layout.run(pages, false, [&](PreparedPage &&page) {
-                if (index++ > 0)
-                    writer.newPage();
-                paintPage(painter, page, t.fonts, scale);
-            });
+            try {
+                layout.run(pages, false, [&](PreparedPage &&page) {
+                    if (progress && !progress(index + 1, pages))
+                        throw Stopped();
+                    if (index++ > 0)
+                        writer.newPage();
+                    paintPage(painter, page, t.fonts, scale);
+                });
+            } catch (const Stopped &) {
+                stopped = true;
+            }
             ok = painter.end();
         }
     }
     file.close();
+    if (stopped) {
+        file.remove();
+        return -1;
+    }
     if (!ok || file.error() != QFileDevice::NoError) {
         file.remove();
         throw ReportError(QStringLiteral("Nie można zapisać pliku PDF „%1”.").arg(QDir::toNativeSeparators(fileName)));
@@ -155,10 +186,16 @@ int ReportOutput::writePdf(const ReportLayout &layout, const QString &fileName, 
     return pages;
 }
 
-int ReportOutput::print(const ReportLayout &layout, QPrinter &printer, int firstPage, int lastPage)
+int ReportOutput::print(const ReportLayout &layout, QPrinter &printer, int firstPage, int lastPage,
+                        const PageProgress &progress)
 {
     const ReportTemplate &t = *layout.input().tmpl;
-    const int pages = layout.run(0, true, [](PreparedPage &&) {});
+    int pages = 0;
+    try {
+        pages = countPages(layout, progress);
+    } catch (const Stopped &) {
+        return -1;
+    }
     firstPage = std::max(1, firstPage);
     lastPage = std::min(lastPage, pages);
     if (firstPage > lastPage)
@@ -173,14 +210,22 @@ int ReportOutput::print(const ReportLayout &layout, QPrinter &printer, int first
     const qreal scale = printer.resolution() / 72.0;
     int number = 0;
     int printed = 0;
-    layout.run(pages, false, [&](PreparedPage &&page) {
-        ++number;
-        if (number < firstPage || number > lastPage)
-            return;
-        if (printed++ > 0)
-            printer.newPage();
-        paintPage(painter, page, t.fonts, scale);
-    });
+    try {
+        layout.run(pages, false, [&](PreparedPage &&page) {
+            ++number;
+            if (number < firstPage || number > lastPage)
+                return;
+            if (progress && !progress(number, pages))
+                throw Stopped();
+            if (printed++ > 0)
+                printer.newPage();
+            paintPage(painter, page, t.fonts, scale);
+        });
+    } catch (const Stopped &) {
+        printer.abort();
+        painter.end();
+        return -1;
+    }
     painter.end();
     return printed;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "preparedreport.h"
+#include "reportdocument.h"
 
 #include <QString>
 #include <vector>
@@ -21,10 +22,16 @@ public:
     // per point.
     static void paintPage(QPainter &painter, const PreparedPage &page, const std::vector<QFont> &fonts, qreal scale);
 
+    // Progress is told of every page of both passes (pages 0 while the first pass counts them);
+    // when it answers false the output stops: the PDF file is removed, the print job aborted, and
+    // -1 is returned. Otherwise the number of pages written or printed.
+
     // Writes every page to a PDF file; throws ReportError when the file cannot be written.
-    static int writePdf(const ReportLayout &layout, const QString &fileName, const QString &title);
+    static int writePdf(const ReportLayout &layout, const QString &fileName, const QString &title,
+                        const PageProgress &progress = {});
     // Prints pages firstPage..lastPage (1-based, inclusive) on a printer the caller has set up.
-    static int print(const ReportLayout &layout, QPrinter &printer, int firstPage, int lastPage);
+    static int print(const ReportLayout &layout, QPrinter &printer, int firstPage, int lastPage,
+                     const PageProgress &progress = {});
 };
 
 } // namespace Spisarka

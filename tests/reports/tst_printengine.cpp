@@ -34,7 +34,8 @@ public:
     bool choosePrinter(QPrinter &) override { return false; }
     void processEvents() override {}
     QDateTime now() override { return QDateTime(QDate(2016, 10, 20), QTime(9, 30, 15)); }
-    bool progress(const PrintProgress &) override { return true; }
+    bool progress(const PrintProgress &p) override { return !stopAt || !stopAt(p); }
+    std::function<bool(const PrintProgress &)> stopAt; // the user stops when this says so
 };
 
 } // namespace
@@ -48,6 +49,8 @@ class TestPrintEngine : public QObject
 private Q_SLOTS:
     void initTestCase();
     void underlayPdfHoldsEverything();
+    void stoppedPdfLeavesNoFile_data();
+    void stoppedPdfLeavesNoFile();
     void shippedTemplates_data();
     void shippedTemplates();
     void templateFaults_data();
@@ -118,6 +121,36 @@ void TestPrintEngine::underlayPdfHoldsEverything()
     QVERIFY(text.contains(QStringLiteral("Przedsiębiorstwo Żółw sp. z o.o.")));
     QVERIFY(text.contains(QStringLiteral("Strona %1 z %1").arg(pages)));
     QVERIFY(text.contains(QStringLiteral("4000")));
+}
+
+void TestPrintEngine::stoppedPdfLeavesNoFile_data()
+{
+    QTest::addColumn<bool>("whileCounting");
+    QTest::newRow("while the pages are counted") << true;
+    QTest::newRow("while they are written") << false;
+}
+
+// The progress hears of the pages of both passes; stopped at either, the job writes no file.
+void TestPrintEngine::stoppedPdfLeavesNoFile()
+{
+    QFETCH(bool, whileCounting);
+    PdfOnlyEnvironment env = mEnv;
+    env.base.copies = QStringLiteral("0");
+    env.base.programDir = mDb->dir() + (whileCounting ? QStringLiteral("/liczenie") : QStringLiteral("/pisanie"));
+    int counted = 0;
+    env.stopAt = [&](const PrintProgress &p) {
+        if (p.stage != PrintProgress::Stage::Pdf)
+            return false;
+        if (p.pages == 0)
+            ++counted;
+        return p.page == 3 && (p.pages == 0) == whileCounting;
+    };
+    const PrintJob::Result result = PrintJob(PrintCommand::Underlay, env, mSource).run();
+    QVERIFY(result.stopped);
+    QCOMPARE(result.passes, 0);
+    QCOMPARE(counted, whileCounting ? 3 : Test::pdfPageCount(mDb->dir() + QStringLiteral(
+                                                                 "/PDF/podkladka_AI_7_2016_20161020093015.pdf")));
+    QVERIFY(QDir(env.base.programDir + QStringLiteral("/PDF")).entryList(QDir::Files).isEmpty());
 }
 
 void TestPrintEngine::templateFaults_data()
