@@ -27,7 +27,11 @@ public:
     // Pages laid out so far.
     virtual int pageCount() const = 0;
     virtual bool isComplete() const = 0;
-    // Lays out at least one more page unless complete; meant to take a short while only.
+    // Reads what the document shows from the database; on the thread that owns the connection,
+    // before layoutMore() is called anywhere else. Later calls do nothing.
+    virtual void readData() {}
+    // Lays out at least one more page unless complete; meant to take a short while only (the
+    // first page may take longer: the pages must be counted first).
     virtual void layoutMore() = 0;
     virtual void paintPage(int index, QPainter &painter, qreal scale) const = 0;
 

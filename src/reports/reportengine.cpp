@@ -235,6 +235,12 @@ void ReportEngine::setConnection(DbConnection *connection)
     mState->haveData = false;
 }
 
+ReportRenderInput ReportEngine::renderInput()
+{
+    mState->require();
+    return mState->renderInput();
+}
+
 std::shared_ptr<PreparedReport> ReportEngine::preparePages()
 {
     mState->require();

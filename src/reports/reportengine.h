@@ -1,5 +1,6 @@
 #pragma once
 #include "reportdocument.h"
+#include "reportlayout.h"
 #include "reporterror.h"
 
 #include <QDate>
@@ -75,6 +76,9 @@ public:
 
     // Renders to prepared pages kept in memory (the preview paints them page by page).
     std::shared_ptr<PreparedReport> preparePages();
+    // The rows read (on this thread, which owns the connection) with all else a layout needs: a
+    // layout of it touches neither the database nor the engine, so it may run on another thread.
+    ReportRenderInput renderInput();
     // Renders every page into a PDF file (fonts embedded); pages are painted as they are laid
     // out, so a large document is not held in memory. Returns the number of pages written.
     // Progress and stopping as ReportOutput has them (-1: stopped).

@@ -49,6 +49,7 @@ class TestPrintEngine : public QObject
 private Q_SLOTS:
     void initTestCase();
     void underlayPdfHoldsEverything();
+    void previewPagesStreamIn();
     void stoppedPdfLeavesNoFile_data();
     void stoppedPdfLeavesNoFile();
     void shippedTemplates_data();
@@ -121,6 +122,38 @@ void TestPrintEngine::underlayPdfHoldsEverything()
     QVERIFY(text.contains(QStringLiteral("Przedsiębiorstwo Żółw sp. z o.o.")));
     QVERIFY(text.contains(QStringLiteral("Strona %1 z %1").arg(pages)));
     QVERIFY(text.contains(QStringLiteral("4000")));
+}
+
+// The preview's pages are laid out beside the window: the first one comes without the others, all
+// come in the end as the whole document has them, a document dropped half-way stops its layout,
+// and a layout that fails says so where the pages are asked for.
+void TestPrintEngine::previewPagesStreamIn()
+{
+    const ReportRequest request =
+        PrintJob::previewRequest(PreviewCommand::Underlay, mEnv.base.templatePath, mEnv.texts(), mEnv.sheet, false);
+    std::unique_ptr<ReportDocument> document = mSource.open(request);
+    document->readData();
+    document->layoutMore();
+    QVERIFY(document->pageCount() >= 1);
+    document->layoutAll();
+    QVERIFY(document->isComplete());
+    const QString pdf = mDb->dir() + QStringLiteral("/podglad.pdf");
+    QVERIFY(document->exportPdf(pdf));
+    const int pages = document->pageCount();
+    QCOMPARE(Test::pdfPageCount(pdf), pages);
+    QVERIFY(Test::pdfText(pdf).contains(QStringLiteral("Strona %1 z %1").arg(pages)));
+
+    std::unique_ptr<ReportDocument> dropped = mSource.open(request);
+    dropped->layoutMore();
+    dropped.reset();
+
+    ReportRequest broken = PrintJob::printRequest(PrintCommand::CountSheet, Test::shippedTemplate(
+                                                      QStringLiteral("arkusz_pomocniczy.rpt")),
+                                                  mEnv.texts(), mCountSheet, false, QDate(2016, 10, 20));
+    broken.formulas = {ReportFormula{QStringLiteral("CDN_DataNaWydruku"), QStringLiteral("daynumber(")}};
+    std::unique_ptr<ReportDocument> failing = mSource.open(broken);
+    QVERIFY_THROWS_EXCEPTION(DbError, failing->layoutMore());
+    QVERIFY(failing->isComplete());
 }
 
 void TestPrintEngine::stoppedPdfLeavesNoFile_data()

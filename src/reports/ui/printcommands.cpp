@@ -9,6 +9,7 @@
 #include "reports/enginereportsource.h"
 #include "reports/ui/outputprogress.h"
 #include "reports/ui/previewwidget.h"
+#include "widgets/besidewindow.h"
 #include "widgets/messageservice.h"
 
 #include <QAbstractButton>
@@ -196,8 +197,15 @@ bool PrintCommands::preview(PreviewCommand command)
     const bool opened = messages().guarded(
         [&] {
             document = mSource->open(request);
-            if (document->pageCount() == 0 && !document->isComplete())
-                document->layoutMore();
+            if (document->pageCount() == 0 && !document->isComplete()) {
+                // The rows are read here; the pages of a long report take a while to count, and
+                // the window keeps painting under the busy cursor meanwhile.
+                document->readData();
+                runBesideWindows([&document] {
+                    document->layoutMore();
+                    return true;
+                });
+            }
         },
         mMain);
     if (!opened)
