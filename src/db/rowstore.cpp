@@ -353,9 +353,20 @@ void RowStore::setUtf8Text(int row, int column, const char *utf8, qsizetype byte
     const qsizetype start = c.chars.size();
     // UTF-8 never takes fewer bytes than UTF-16 code units: reserve that many, give back the rest.
     char16_t *out = c.chars.extend(bytes);
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QChar *end = decoder.appendToBuffer(reinterpret_cast<QChar *>(out), QByteArrayView(utf8, bytes));
-    const qsizetype length = reinterpret_cast<char16_t *>(end) - out;
+    // Most texts of a register are plain ASCII up to their end or a Polish letter: that part is
+    // widened byte by byte, the decoder takes the rest.
+    const auto *in = reinterpret_cast<const unsigned char *>(utf8);
+    qsizetype length = 0;
+    while (length < bytes && in[length] < 0x80) {
+        out[length] = in[length];
+        ++length;
+    }
+    if (length < bytes) {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QChar *end = decoder.appendToBuffer(reinterpret_cast<QChar *>(out + length),
+                                            QByteArrayView(utf8 + length, bytes - length));
+        length = reinterpret_cast<char16_t *>(end) - out;
+    }
     c.chars.truncate(start + length);
     c.textStart[row] = quint32(start);
     c.textLength[row] = quint32(length);

@@ -18,6 +18,7 @@ private Q_SLOTS:
     void valuesComeBackAsStored_data();
     void valuesComeBackAsStored();
     void mixedColumnKeepsEveryValue();
+    void utf8TextsReadAsQtReadsThem();
     void removingRowsKeepsTheOthers();
     void isoTextsBecomeDates();
 
@@ -96,6 +97,20 @@ void TestRowStore::mixedColumnKeepsEveryValue()
     for (int r = 0; r < values.size(); ++r)
         QCOMPARE(store.value(r, 0), values.at(r));
     QVERIFY(store.isNull(3, 0));
+}
+
+// Texts come from SQLite as UTF-8 bytes, widened without a QString in between: whatever the bytes,
+// the cell reads as QString::fromUtf8 reads them.
+void TestRowStore::utf8TextsReadAsQtReadsThem()
+{
+    const QList<QByteArray> texts = {"", "ST/0001", "Zażółć gęślą jaźń", "Biurko ż", "Ł", "kod \xF0\x9F\x98\x80 znak",
+                                     "zły \xFF bajt", "urwany \xC5"};
+    RowStore store;
+    store.reset(1);
+    for (const QByteArray &t : texts)
+        store.setUtf8Text(store.appendRow(), 0, t.constData(), t.size());
+    for (int r = 0; r < texts.size(); ++r)
+        QCOMPARE(store.text(r, 0).toString(), QString::fromUtf8(texts.at(r)));
 }
 
 void TestRowStore::removingRowsKeepsTheOthers()
