@@ -352,8 +352,16 @@ BENCH_FIGURES(register_1m_editor)
     // after its statement.
     data.ADQElem->setCurrentRow(listed / 3);
     const QVariant otherElement = data.ADQElem->value(QStringLiteral("aie_aieId"));
+    std::vector<QVariant> removedValues;
+    for (const QString &field : data.ADQElem->fieldNames())
+        removedValues.push_back(data.ADQElem->value(field));
     const double removeInGrid = Bench::timeIt([&] {
         data.ADQElem->removeRow(QStringLiteral("aie_aieId"), otherElement);
+        QApplication::processEvents();
+    });
+    // And the same row put back into the rows in memory, as an addition does after its statements.
+    const double addInGrid = Bench::timeIt([&] {
+        data.ADQElem->insertRow(data.ADQElem->fieldNames(), removedValues);
         QApplication::processEvents();
     });
     ctx.report(QStringLiteral("element_remove_800k"), remove, QStringLiteral("s"));
@@ -361,6 +369,8 @@ BENCH_FIGURES(register_1m_editor)
     ctx.report(QStringLiteral("element_remove_800k_statement"), removeStatement, QStringLiteral("s"));
     ctx.report(QStringLiteral("element_add_800k"), add, QStringLiteral("s"));
     ctx.report(QStringLiteral("element_add_800k_statement"), addStatement, QStringLiteral("s"));
+    ctx.report(QStringLiteral("element_add_800k_rows_in_memory"), addInGrid, QStringLiteral("s"));
+
     editor.reset();
 
     // The generation dialog: the first fill of its lists for a kind, and the same kind again.
