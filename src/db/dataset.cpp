@@ -297,8 +297,10 @@ std::unique_ptr<Dataset::FoldedColumn> Dataset::foldColumn(const RowStore &store
                 return nullptr;
             foldUnits(to + at, block.data() + at, std::min(Chunk, block.size() - at));
         }
-        std::memcpy(f->start.extend(rows), store.textStarts(column).data(), sizeof(quint32) * size_t(rows));
-        std::memcpy(f->length.extend(rows), store.textLengths(column).data(), sizeof(quint32) * size_t(rows));
+        if (rows > 0) {
+            std::memcpy(f->start.extend(rows), store.textStarts(column).data(), sizeof(quint32) * size_t(rows));
+            std::memcpy(f->length.extend(rows), store.textLengths(column).data(), sizeof(quint32) * size_t(rows));
+        }
         for (int r = 0; r < rows; ++r)
             if (store.isNull(r, column))
                 f->length[r] = 0;
