@@ -91,14 +91,10 @@ BENCH_FIGURES(collector_import)
     settings.setRgTypKolektoraIndex(1);
     settings.cxTextEdit1->setText(dir);
 
-    auto editor = std::make_unique<TfrmArkPomElem>();
-    editor->EditMode = false;
-    editor->Editable = true;
-    bool prepared = false;
-    try {
-        prepared = editor->PrepareCountSheet(sheetId);
-    } catch (const DbError &e) {
-        std::fprintf(stderr, "collector_import: %s\n", qPrintable(e.message()));
+    auto editor = Bench::newCountSheetEditor(sheetId, "collector_import");
+    if (!editor) {
+        MessageService::instance().setScripted(false);
+        return;
     }
     editor->show();
     QApplication::processEvents();
@@ -138,11 +134,11 @@ BENCH_FIGURES(collector_import)
     }
     editor.reset();
     MessageService::instance().setScripted(false);
-    if (!prepared || rows != 99000 || !archived || !quiet || !saved || stored != 99000 || counted <= 0) {
+    if (rows != 99000 || !archived || !quiet || !saved || stored != 99000 || counted <= 0) {
         std::fprintf(stderr,
-                     "collector_import: the import did not run cleanly (prepared %d, rows %d, archived %d, quiet %d, "
+                     "collector_import: the import did not run cleanly (rows %d, archived %d, quiet %d, "
                      "saved %d, stored %d, counted %d)\n",
-                     prepared, rows, archived, quiet, saved, stored, counted);
+                     rows, archived, quiet, saved, stored, counted);
         return;
     }
     ctx.report(QStringLiteral("import_100k"), import, QStringLiteral("s"));

@@ -68,16 +68,8 @@ BENCH_FIGURES(count_sheets)
     };
 
     // A new count sheet with 10,000 rows, as an import leaves it.
-    auto editor = std::make_unique<TfrmArkPomElem>();
-    editor->EditMode = false;
-    editor->Editable = true;
-    bool prepared = false;
-    try {
-        prepared = editor->PrepareCountSheet(sheetId);
-    } catch (const DbError &e) {
-        std::fprintf(stderr, "count_sheets: %s\n", qPrintable(e.message()));
-    }
-    if (!prepared)
+    auto editor = Bench::newCountSheetEditor(sheetId, "count_sheets");
+    if (!editor)
         return fail("no new count sheet");
     editor->beginBulkAdd();
     for (int i = 0; i < 10000; ++i)

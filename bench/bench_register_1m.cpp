@@ -232,15 +232,7 @@ BENCH_FIGURES(register_1m_editor)
 
     std::unique_ptr<TfrmArkusz> editor;
     bool cancelled = true;
-    const double open = Bench::timeIt([&] {
-        editor = std::make_unique<TfrmArkusz>();
-        editor->EditMode = true;
-        editor->NumberPending = false;
-        editor->Editable = true;
-        editor->PrepareSheet(cancelled);
-        editor->show();
-        QApplication::processEvents();
-    });
+    const double open = Bench::timeIt([&] { editor = Bench::openSheetEditor(&cancelled); });
     if (cancelled || data.ADQElem->recordCount() != rows) {
         std::fprintf(stderr, "register_1m: the editor did not open cleanly\n");
         MessageService::instance().setScripted(false);

@@ -30,15 +30,7 @@ BENCH_FIGURES(sheet_editor)
 
     std::unique_ptr<TfrmArkusz> editor;
     bool cancelled = true;
-    const double open = Bench::timeIt([&] {
-        editor = std::make_unique<TfrmArkusz>();
-        editor->EditMode = true;
-        editor->NumberPending = false;
-        editor->Editable = true;
-        editor->PrepareSheet(cancelled);
-        editor->show();
-        QApplication::processEvents();
-    });
+    const double open = Bench::timeIt([&] { editor = Bench::openSheetEditor(&cancelled); });
     const int rows = data.ADQElem->recordCount();
 
     const double keystroke = Bench::timeIt([&] {

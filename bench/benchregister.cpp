@@ -4,7 +4,11 @@
 #include "db/datamodule.h"
 #include "db/demoregister.h"
 #include "db/schemainstaller.h"
+#include "counts/ui/arkpomelem.h"
 #include "sheets/sheetlist.h"
+#include "sheets/ui/unitarkusz.h"
+
+#include <QApplication>
 
 #include <QDir>
 #include <cstdio>
@@ -39,6 +43,36 @@ int registerWithSheet(const Context &ctx, Tdm &data, int assets, const QString &
         std::fprintf(stderr, "%s: %s\n", bench, qPrintable(e.message()));
         return 0;
     }
+}
+
+std::unique_ptr<TfrmArkusz> openSheetEditor(bool *cancelled)
+{
+    auto editor = std::make_unique<TfrmArkusz>();
+    editor->EditMode = true;
+    editor->NumberPending = false;
+    editor->Editable = true;
+    *cancelled = true;
+    editor->PrepareSheet(*cancelled);
+    editor->show();
+    QApplication::processEvents();
+    return editor;
+}
+
+std::unique_ptr<TfrmArkPomElem> newCountSheetEditor(int sheetId, const char *bench)
+{
+    auto editor = std::make_unique<TfrmArkPomElem>();
+    editor->EditMode = false;
+    editor->Editable = true;
+    try {
+        if (!editor->PrepareCountSheet(sheetId)) {
+            std::fprintf(stderr, "%s: no new count sheet\n", bench);
+            return nullptr;
+        }
+    } catch (const DbError &e) {
+        std::fprintf(stderr, "%s: %s\n", bench, qPrintable(e.message()));
+        return nullptr;
+    }
+    return editor;
 }
 
 } // namespace Spisarka::Bench
