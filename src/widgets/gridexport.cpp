@@ -7,7 +7,6 @@
 #include "dbgrid.h"
 #include "messageservice.h"
 
-#include <QApplication>
 #include <QHeaderView>
 
 namespace Spisarka {
@@ -21,13 +20,11 @@ bool GridExport::toXls(DbGrid *grid, QWidget *parent)
     sLastChosenName = chosen;
 
     QString error;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     bool written = false;
     {
         const BusyCursor busy;
         written = writeXls(grid, xlsExportFileName(chosen), &error);
     }
-    QApplication::restoreOverrideCursor();
     if (!written) {
         messages().error(error, parent);
         return false;
