@@ -101,6 +101,26 @@ QString marks(int n)
     return s;
 }
 
+void recordReadingsFiles(const QSqlDatabase &db, int countSheetId, const QList<ReadingsFileRecord> &files)
+{
+    if (files.isEmpty())
+        return;
+    QSqlQuery q = prepare(db, QStringLiteral("insert into cdn.KEVInwArkuszePomPliki(aipp_aipId, aipp_Pobranie, aipp_Nazwa,"
+                                             " aipp_Rozmiar, aipp_Skrot, aipp_Odczytow, aipp_Data)"
+                                             " values (?, ?, ?, ?, ?, ?, ?)"));
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const ReadingsFileRecord &f : files) {
+        q.addBindValue(countSheetId);
+        q.addBindValue(f.claim);
+        q.addBindValue(f.name);
+        q.addBindValue(f.size);
+        q.addBindValue(f.checksum);
+        q.addBindValue(f.readings);
+        q.addBindValue(now);
+        execute(q);
+    }
+}
+
 } // namespace
 
 QString CountSheetStore::listSql(int sheetId)
@@ -353,11 +373,27 @@ CountSheetCheck CountSheetStore::save(Tdm &data, const CountSheetSave &s)
             }
             execute(*q);
         }
+        recordReadingsFiles(db, s.countSheetId, s.readingsFiles);
         tx->commit();
     } catch (const DbError &e) {
         throw DbError(RowsError + e.message());
     }
     return CountSheetCheck::Ok;
+}
+
+bool CountSheetStore::isReadingsFileSaved(Tdm &data, const ReadingsFileRecord &record)
+{
+    SqlQuery &q = *data.ADQtmp;
+    q.setSql(QStringLiteral("select count(*) as n from cdn.KEVInwArkuszePomPliki where aipp_Pobranie = :claim"
+                            " and aipp_Nazwa = :name and aipp_Rozmiar = :size and aipp_Skrot = :sum"));
+    q.bindValue(QStringLiteral(":claim"), record.claim);
+    q.bindValue(QStringLiteral(":name"), record.name);
+    q.bindValue(QStringLiteral(":size"), record.size);
+    q.bindValue(QStringLiteral(":sum"), record.checksum);
+    q.open();
+    const bool saved = q.asInteger(QStringLiteral("n")) > 0;
+    q.close();
+    return saved;
 }
 
 bool CountSheetStore::isOnSheet(Tdm &data, int sheetId, int itemId)

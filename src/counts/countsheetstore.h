@@ -1,5 +1,6 @@
 #pragma once
 #include "countrow.h"
+#include "readingsclaim.h"
 
 #include <QHash>
 #include <QSet>
@@ -38,6 +39,9 @@ struct CountSheetSave
     QString description;
     const std::vector<CountRow> *rows = nullptr;
     QHash<int, std::pair<int, int>> stored; // aipe_aipeId -> (Lp, quantity) as read
+    // The readings files whose rows are in the working copy: recorded in the same transaction, so
+    // that a file whose save committed is never offered again.
+    QList<ReadingsFileRecord> readingsFiles;
 };
 
 // Every statement of the count sheet register and editor. The sheet kind is the text "1", "2"
@@ -63,6 +67,9 @@ public:
     static std::vector<CountRow> loadRows(Tdm &data, const QString &kind, int sheetId, int countSheetId);
     // Writes the header and the rows in one transaction.
     static CountSheetCheck save(Tdm &data, const CountSheetSave &save);
+
+    // Whether a save committed the rows of a readings file taken into a claim.
+    static bool isReadingsFileSaved(Tdm &data, const ReadingsFileRecord &record);
 
     // Whether an asset stands on the inventory sheet; the set of all assets on it.
     static bool isOnSheet(Tdm &data, int sheetId, int itemId);

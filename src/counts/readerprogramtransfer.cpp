@@ -34,6 +34,17 @@ QString ReaderProgramTransfer::programPath(const QString &folder)
 
 QList<QProcess *> ReaderProgramTransfer::stillRunning() { return leftRunning(); }
 
+QDateTime ReaderProgramTransfer::runningSince()
+{
+    QDateTime since;
+    for (const QProcess *process : std::as_const(leftRunning())) {
+        const QDateTime started = process->property("startedAt").toDateTime();
+        if (process->state() != QProcess::NotRunning && started.isValid() && (!since.isValid() || started < since))
+            since = started;
+    }
+    return since;
+}
+
 void ReaderProgramTransfer::stopWaiting()
 {
     mStopped = true;
@@ -60,6 +71,7 @@ CollectorTransfer::Outcome ReaderProgramTransfer::bringReadings(const QString &)
     QObject::connect(process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
 
     mStopped = false;
+    process->setProperty("startedAt", QDateTime::currentDateTime());
     process->start();
     if (process->state() == QProcess::Starting) {
         timer.start(mStartTimeoutMs);

@@ -1,6 +1,7 @@
 #pragma once
 #include "collectortransfer.h"
 
+#include <QDateTime>
 #include <QList>
 
 class QProcess;
@@ -36,6 +37,9 @@ public:
 
     // Readers left running by earlier imports, until they end.
     static QList<QProcess *> stillRunning();
+    // When the earliest of them started (invalid when none runs): the files it may still be
+    // writing are the ones modified since.
+    static QDateTime runningSince();
 
 private:
     QString mProgram;

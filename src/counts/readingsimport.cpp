@@ -1,13 +1,16 @@
 #include "readingsimport.h"
 
 #include "common/appoptions.h"
+#include "counts/readingsclaim.h"
 #include "common/dberror.h"
 #include "db/datamodule.h"
 #include "db/funkcje.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <numeric>
 
 namespace Spisarka {
@@ -59,7 +62,12 @@ QString archiveDirOf(const QString &dir) { return dir + QStringLiteral("archiwum
 
 } // namespace
 
+int ReadingsImport::settleWindowMs = 2000;
+int ReadingsImport::settleWaitMs = 400;
+
 struct ReadingsImport::FileContent {
+    qint64 size = 0;
+    QString checksum;
     QList<Reading> readings;
     std::vector<int> codeOf;                      // per reading: its distinct code
     std::vector<std::optional<FoundAsset>> found; // per distinct code
@@ -129,10 +137,30 @@ std::vector<std::optional<FoundAsset>> ReadingsImport::lookUp(const QStringList 
     return found;
 }
 
-bool ReadingsImport::readFile(const QString &path, FileContent *content, QString *error)
+ReadingsImport::ReadFailure ReadingsImport::readFile(const QString &path, FileContent *content, QString *error)
 {
-    if (!ReadingsFile::read(path, int(mPrefix.size()), &content->readings, error))
-        return false;
+    const QString name = QFileInfo(path).fileName();
+    const auto fail = [&](ReadFailure failure, const QString &reason) {
+        *error = QStringLiteral("Nie można wczytać pliku odczytów %1: %2.").arg(ReadingsClaim::originalName(name), reason);
+        return failure;
+    };
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(ReadFailure::Unreadable, QStringLiteral("nie można otworzyć pliku (%1)").arg(file.errorString()));
+    const QString tooLarge =
+        QStringLiteral("plik ma ponad %1 MB, więc nie jest plikiem odczytów").arg(ReadingsFile::MaxFileSize / (1024 * 1024));
+    if (file.size() > ReadingsFile::MaxFileSize)
+        return fail(ReadFailure::NotReadings, tooLarge);
+    const QByteArray bytes = file.read(ReadingsFile::MaxFileSize + 1);
+    if (file.error() != QFileDevice::NoError)
+        return fail(ReadFailure::Unreadable, QStringLiteral("błąd odczytu pliku (%1)").arg(file.errorString()));
+    if (bytes.size() > ReadingsFile::MaxFileSize)
+        return fail(ReadFailure::NotReadings, tooLarge);
+    content->size = bytes.size();
+    content->checksum = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    QString reason;
+    if (!ReadingsFile::parse(bytes, int(mPrefix.size()), &content->readings, &reason))
+        return fail(ReadFailure::NotReadings, reason);
     const int total = int(content->readings.size());
     if (mProgress)
         mProgress(path, 0, total);
@@ -160,12 +188,12 @@ bool ReadingsImport::readFile(const QString &path, FileContent *content, QString
         }
     } catch (const DbError &e) {
         *error = e.message();
-        return false;
+        return ReadFailure::Database;
     }
-    return true;
+    return ReadFailure::None;
 }
 
-ReadingsImport::Archived ReadingsImport::archive(const QString &file, const QString &dir)
+ReadingsImport::Archived ReadingsImport::archive(const QString &file, const QString &dir, const QString &readingsName)
 {
     Archived result;
     const QString archiveDir = archiveDirOf(dir);
@@ -173,7 +201,7 @@ ReadingsImport::Archived ReadingsImport::archive(const QString &file, const QStr
         result.error = QStringLiteral("Nie można utworzyć ") + archiveDir;
         return result;
     }
-    const QString name = QFileInfo(file).fileName();
+    const QString name = readingsName.isEmpty() ? QFileInfo(file).fileName() : readingsName;
     const QString target = QDir(archiveDir).filePath(name);
     const QString vanished =
         QStringLiteral("Plik odczytów %1 zniknął z katalogu odczytów przed przeniesieniem do archiwum "
@@ -231,31 +259,126 @@ ReadingsImport::Archived ReadingsImport::archive(const QString &file, const QStr
     return result;
 }
 
-ReadingsImport::Result ReadingsImport::run(const QString &dir, ImportSink &sink)
+QStringList ReadingsImport::settledFiles(const QStringList &files, ImportSink &sink, Result &result) const
+{
+    struct Seen {
+        QString file;
+        qint64 size;
+        QDateTime modified;
+    };
+    const auto postpone = [&](const QString &file, const QString &why) {
+        sink.addLogLine(QStringLiteral("UWAGA: Plik odczytów %1 %2; zostanie wczytany przy następnym imporcie.")
+                            .arg(QFileInfo(file).fileName(), why));
+        ++result.postponed;
+    };
+    std::vector<Seen> seen;
+    bool recent = false;
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const QString &file : files) {
+        const QFileInfo fi(file);
+        // A pipe, a device or a link named "*.txt" is no file a collector leaves: reading a pipe
+        // would wait for ever.
+        if (fi.isSymLink() || !fi.isFile()) {
+            if (fi.exists() || fi.isSymLink())
+                postpone(file, QStringLiteral("nie jest zwykłym plikiem i nie został wczytany"));
+            continue;
+        }
+        const QDateTime modified = fi.lastModified();
+        if (mWriterSince.isValid() && modified >= mWriterSince) {
+            postpone(file, QStringLiteral("może być jeszcze zapisywany przez program czytający kolektor"));
+            continue;
+        }
+        const bool complete = mComplete.contains(file);
+        recent = recent || (!complete && qAbs(modified.msecsTo(now)) < settleWindowMs);
+        seen.push_back({file, complete ? -1 : fi.size(), modified});
+    }
+    if (recent && settleWaitMs > 0)
+        QThread::msleep(settleWaitMs);
+    QStringList ready;
+    for (const Seen &s : seen) {
+        if (s.size >= 0 && qAbs(s.modified.msecsTo(now)) < settleWindowMs) {
+            const QFileInfo again(s.file);
+            if (again.size() != s.size || again.lastModified() != s.modified) {
+                postpone(s.file, QStringLiteral("jest jeszcze zapisywany"));
+                continue;
+            }
+        }
+        ready.append(s.file);
+    }
+    return ready;
+}
+
+ReadingsImport::Result ReadingsImport::run(const QString &dir, ImportSink &sink, ReadingsClaim &claim)
 {
     Result result;
-    QStringList files;
-    ListFiles(files, dir, QStringLiteral("*.txt"));
+    QStringList listed;
+    ListFiles(listed, dir, QStringLiteral("*.txt"));
+    const QStringList files = settledFiles(listed, sink, result);
     // Repeated scans of one asset (a card is one asset, so two readings of it are a mistake of
     // the team), in the order first read.
     QHash<int, int> reads;
     QList<std::pair<int, QString>> firstRead;
     const bool warnRepeats = mKind == 1 || mKind == 3;
 
-    for (const QString &file : std::as_const(files)) {
+    for (const QString &file : files) {
+        QString claimed, error;
+        switch (claim.take(file, &claimed, &error)) {
+        case ReadingsClaim::Take::Gone:
+            sink.addLogLine(QStringLiteral("UWAGA: Plik odczytów %1 zniknął z katalogu odczytów (wczytał go zapewne inny "
+                                           "użytkownik).")
+                                .arg(QFileInfo(file).fileName()));
+            continue;
+        case ReadingsClaim::Take::Busy:
+            sink.addLogLine(QStringLiteral("UWAGA: Pliku odczytów %1 nie można teraz przenieść (%2); zostanie wczytany "
+                                           "przy następnym imporcie.")
+                                .arg(QFileInfo(file).fileName(), error));
+            ++result.postponed;
+            continue;
+        case ReadingsClaim::Take::Claimed:
+            break;
+        }
+        // What was renamed is what is read: a file of the same name written meanwhile is a new
+        // file, left for the next import.
+        const QFileInfo taken(claimed);
+        if (taken.isSymLink() || !taken.isFile()) {
+            claim.giveBack(claimed, &error);
+            ++result.postponed;
+            continue;
+        }
+
         FileContent content;
-        QString error;
-        if (!readFile(file, &content, &error)) {
-            result.ok = false;
-            result.error = error;
-            break;
+        const ReadFailure failure = readFile(claimed, &content, &error);
+        if (failure == ReadFailure::NotReadings) {
+            QString moveError;
+            const QString rejected = claim.reject(claimed, &moveError);
+            const QString sentence =
+                rejected.isEmpty()
+                    ? error + QStringLiteral(" Nie można go przenieść do katalogu %1 (%2).")
+                                  .arg(QLatin1String(ReadingsClaim::RejectFolder), moveError)
+                    : error + QStringLiteral(" Przeniesiono go do %1.").arg(native(rejected));
+            sink.addLogLine(QStringLiteral("BŁĄD: ") + sentence);
+            result.refused.append(sentence);
+            continue;
         }
-        const Archived archived = archive(file, dir);
-        if (!archived.ok) {
-            result.ok = false;
-            result.error = archived.error;
-            break;
+        if (failure != ReadFailure::None) {
+            QString backError;
+            if (!claim.giveBack(claimed, &backError))
+                error += QStringLiteral(" Plik pozostał w %1.").arg(native(QFileInfo(claimed).path()));
+            if (failure == ReadFailure::Database) {
+                result.ok = false;
+                result.error = error;
+                break;
+            }
+            sink.addLogLine(QStringLiteral("BŁĄD: ") + error);
+            continue;
         }
+
+        ReadingsFileRecord record;
+        record.name = ReadingsClaim::originalName(taken.fileName());
+        record.size = content.size;
+        record.checksum = content.checksum;
+        record.readings = int(content.readings.size());
+        claim.hold(record, claimed);
         for (int i = 0; i < content.readings.size(); ++i) {
             const Reading &r = content.readings[i];
             const auto &asset = content.found[content.codeOf[i]];
@@ -268,8 +391,6 @@ ReadingsImport::Result ReadingsImport::run(const QString &dir, ImportSink &sink)
             if (warnRepeats && reads[asset->itemId]++ == 0)
                 firstRead.append({asset->itemId, r.code});
         }
-        if (!archived.logLine.isEmpty())
-            sink.addLogLine(archived.logLine);
         ++result.files;
     }
     for (const auto &[itemId, code] : std::as_const(firstRead)) {

@@ -238,4 +238,24 @@ QString MssqlDialect::createIndex(const QString &table, const QString &index, co
     return QStringLiteral("CREATE NONCLUSTERED INDEX [%1] ON [cdn].[%2] (%3)").arg(index, table, columns);
 }
 
+// No foreign key to the count sheet: the record of what was saved outlives a deleted count sheet,
+// so that its readings files are never offered again.
+QStringList MssqlDialect::createReadingsFilesTable() const
+{
+    QStringList batch = sessionOptions();
+    batch << createTable("KEVInwArkuszePomPliki",
+                         "\t[aipp_aippId] [int] IDENTITY(1,1) NOT NULL,\n"
+                         "\t[aipp_aipId] [int] NOT NULL,\n"
+                         "\t[aipp_Pobranie] [varchar](50) NOT NULL,\n"
+                         "\t[aipp_Nazwa] [varchar](255) NOT NULL,\n"
+                         "\t[aipp_Rozmiar] [bigint] NOT NULL,\n"
+                         "\t[aipp_Skrot] [varchar](64) NOT NULL,\n"
+                         "\t[aipp_Odczytow] [int] NOT NULL,\n"
+                         "\t[aipp_Data] [datetime] NOT NULL",
+                         "aipp_aippId")
+          << createIndex(QStringLiteral("KEVInwArkuszePomPliki"), QStringLiteral("IX_KEVInwArkuszePomPliki_Pobranie"),
+                         QStringLiteral("aipp_Pobranie"));
+    return batch;
+}
+
 } // namespace Spisarka

@@ -23,6 +23,7 @@ public:
     QString addTextColumn(const QString &table, const QString &column, int length) const override;
     QString indexExistsSql(const QString &table, const QString &index, const QStringList &columns) const override;
     QString createIndex(const QString &table, const QString &index, const QString &columns) const override;
+    QStringList createReadingsFilesTable() const override;
 };
 
 } // namespace Spisarka

@@ -111,6 +111,10 @@ QStringList SchemaInstaller::InstallSchema()
         runBatch(statements);
     }
 
+    // The record of saved readings files came later: older installations get it here, and ignore it.
+    if (!hasRows(dialect.tableExistsSql(QStringLiteral("KEVInwArkuszePomPliki"))))
+        runBatch(dialect.createReadingsFilesTable());
+
     // A table that an older, partial installation lacks gets no index.
     for (const IndexStep &step : indexSteps) {
         const QString table = QLatin1String(step.table);

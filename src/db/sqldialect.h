@@ -64,6 +64,9 @@ public:
     // columns in order (an equivalent index made under another name counts). Creating it.
     virtual QString indexExistsSql(const QString &table, const QString &index, const QStringList &columns) const = 0;
     virtual QString createIndex(const QString &table, const QString &index, const QString &columns) const = 0;
+    // cdn.KEVInwArkuszePomPliki, the readings files whose rows a count sheet save committed, with
+    // its index; statements run together.
+    virtual QStringList createReadingsFilesTable() const = 0;
 };
 
 } // namespace Spisarka

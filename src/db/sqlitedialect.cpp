@@ -174,4 +174,19 @@ QString SqliteDialect::createIndex(const QString &table, const QString &index, c
     return QStringLiteral("CREATE INDEX cdn.%1 ON %2 (%3)").arg(index, table, columns);
 }
 
+QStringList SqliteDialect::createReadingsFilesTable() const
+{
+    return {QStringLiteral("CREATE TABLE cdn.KEVInwArkuszePomPliki (\n"
+                           "  aipp_aippId INTEGER NOT NULL CONSTRAINT PK_KEVInwArkuszePomPliki PRIMARY KEY AUTOINCREMENT,\n"
+                           "  aipp_aipId INTEGER NOT NULL,\n"
+                           "  aipp_Pobranie VARCHAR(50) NOT NULL,\n"
+                           "  aipp_Nazwa VARCHAR(255) NOT NULL,\n"
+                           "  aipp_Rozmiar BIGINT NOT NULL,\n"
+                           "  aipp_Skrot VARCHAR(64) NOT NULL,\n"
+                           "  aipp_Odczytow INTEGER NOT NULL,\n"
+                           "  aipp_Data DATETIME NOT NULL\n"
+                           ")"),
+            QStringLiteral("CREATE INDEX cdn.IX_KEVInwArkuszePomPliki_Pobranie ON KEVInwArkuszePomPliki (aipp_Pobranie)")};
+}
+
 } // namespace Spisarka

@@ -3,6 +3,7 @@
 #include "common/appoptions.h"
 #include "counts/countsheetstore.h"
 #include "counts/readerprogramtransfer.h"
+#include "counts/readingsclaim.h"
 #include "counts/readingsimport.h"
 #include "counts/ui/arkpomelem.h"
 #include "counts/ui/collectorimportcommand.h"
@@ -94,6 +95,7 @@ private Q_SLOTS:
     void windowsCollector_data();
     void windowsCollector();
     void badFileShowsMessage();
+    void unsavedReadingsComeBack();
     void largeImportShowsProgress();
     void closeAsksAfterImport();
     void prefixRule();
@@ -128,6 +130,8 @@ void TestCollectorButton::init()
     mSettings->cxTextEdit1->setText(u"odczyty"_s);
     QVERIFY(QDir().mkpath(readingsDir()));
     mSheet = mDb->generateSheet(1);
+    // The files a test writes are complete when it clicks.
+    ReadingsImport::settleWaitMs = 0;
 }
 
 void TestCollectorButton::cleanup()
@@ -200,16 +204,17 @@ void TestCollectorButton::wedgeImportEndToEnd()
              (QStringList{ReadingsImport::missingLine(1, u"NIEZNANY/1"_s), ReadingsImport::missingLine(1, u"NIEZNANY/2"_s)}));
     QCOMPARE(log.filter(u"odczytano wielokrotnie"_s), QStringList{ReadingsImport::repeatedLine(1, typed[2], 2)});
     QCOMPARE(log.first(), u"INFO: Dodano środek trwały o numerze inwentarzowym %1, ilość: 1"_s.arg(typed[0]));
-    // The file went to the archive with a second ".txt".
+    // The file is out of the readings, but reaches the archive only with the save.
     QCOMPARE(QDir(readingsDir()).entryList(QDir::Files), QStringList());
+    QCOMPARE(QDir(readingsDir() + u"archiwum"_s).entryList(QDir::Files), QStringList());
+
+    // Saved, the counted quantities reach the sheet and the file the archive, with a second ".txt".
+    editor->AdvGlowButton4->click();
+    QCOMPARE(editor->result(), int(QDialog::Accepted));
     const QStringList archived = QDir(readingsDir() + u"archiwum"_s).entryList(QDir::Files);
     QCOMPARE(archived.size(), 1);
     QVERIFY2(QRegularExpression(u"^\\d{14}\\.txt\\.txt$"_s).match(archived.first()).hasMatch(),
              qPrintable(archived.first()));
-
-    // Saved, the counted quantities reach the sheet.
-    editor->AdvGlowButton4->click();
-    QCOMPARE(editor->result(), int(QDialog::Accepted));
     QCOMPARE(mDb->scalar(u"select sum(aie_IloscWgSpisu) from cdn.KEVInwArkuszeElem where aie_ainId = %1"_s.arg(mSheet))
                  .toInt(),
              18);
@@ -232,7 +237,7 @@ void TestCollectorButton::readerProgramWritesReadings()
     QCOMPARE(textsOf(Test::messageBoxes(true)), QStringList());
     QCOMPARE(editor->rowCount(), 2);
     QCOMPARE(editor->rows()[1].quantity, 4);
-    QVERIFY(QFile::exists(readingsDir() + u"archiwum/czytnik.txt.txt"_s));
+    QVERIFY(!QFile::exists(readingsDir() + u"czytnik.txt"_s));
     QVERIFY2(labels.contains(CollectorImportCommand::readingCaption()), qPrintable(labels.join(u", "_s)));
 
     // Without the program the files already waiting are read, silently.
@@ -324,11 +329,56 @@ void TestCollectorButton::badFileShowsMessage()
     editor->AdvGlowButton7->click(); // the code-list window cancelled: the waiting files are read
     const QList<Shown> shown = Test::messageBoxes(true);
     QCOMPARE(shown.size(), 1);
-    QVERIFY2(shown[0].text.contains(QDir::toNativeSeparators(readingsDir() + u"b.txt"_s)), qPrintable(shown[0].text));
-    QCOMPARE(shown[0].icon, MessageService::Icon::Error);
-    // What came before the bad file stays; the bad file stays where it was.
-    QVERIFY(QFile::exists(readingsDir() + u"b.txt"_s));
-    QCOMPARE(editor->rowCount(), QFile::exists(readingsDir() + u"archiwum/a.txt.txt"_s) ? 1 : 0);
+    QVERIFY2(shown[0].text.contains(u"b.txt"_s) && shown[0].text.contains(u"bajty zerowe"_s), qPrintable(shown[0].text));
+    QCOMPARE(shown[0].icon, MessageService::Icon::Warning);
+    // The bad file goes aside and holds nothing back; the good one is read.
+    QVERIFY(!QFile::exists(readingsDir() + u"b.txt"_s));
+    QVERIFY(QFile::exists(readingsDir() + u"odrzucone/b.txt"_s));
+    QCOMPARE(editor->rowCount(), 1);
+}
+
+void TestCollectorButton::unsavedReadingsComeBack()
+{
+    mSettings->setRgTypKolektoraIndex(1);
+    const QStringList found = codes(1, 3);
+    write(readingsDir() + u"a.txt"_s, (found[0] + u"\r\n"_s + found[1]).toUtf8());
+    {
+        // Closed without saving: the readings go back to the readings folder.
+        auto editor = openEditor(mSheet);
+        QVERIFY(editor);
+        editor->AdvGlowButton7->click();
+        QCOMPARE(editor->rowCount(), 2);
+        QVERIFY(!QFile::exists(readingsDir() + u"a.txt"_s));
+    }
+    QVERIFY(QFile::exists(readingsDir() + u"a.txt"_s));
+
+    // A program that ended without a word left its readings taken: the next import offers them.
+    {
+        ReadingsClaim dead(readingsDir());
+        QString taken, error;
+        QCOMPARE(dead.take(readingsDir() + u"a.txt"_s, &taken, &error), ReadingsClaim::Take::Claimed);
+        dead.hold({dead.id(), u"a.txt"_s, 1, QString(64, u'0'), 2}, taken);
+        dead.keep();
+    }
+    write(readingsDir() + u"b.txt"_s, found[2].toUtf8());
+    auto editor = openEditor(mSheet);
+    QVERIFY(editor);
+    MessageService::instance().pushButton(QMessageBox::No);
+    editor->AdvGlowButton7->click();
+    QList<Shown> shown = Test::messageBoxes(true);
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown[0].text.startsWith(u"Znaleziono odczyty, które nie zostały zapisane"_s) && shown[0].text.contains(u"a.txt"_s),
+             qPrintable(shown[0].text));
+    QCOMPARE(editor->rowCount(), 1); // declined: only b.txt
+    MessageService::instance().pushButton(QMessageBox::Yes);
+    editor->AdvGlowButton7->click();
+    shown = Test::messageBoxes(true);
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(editor->rowCount(), 3);
+    editor->AdvGlowButton4->click();
+    QCOMPARE(editor->result(), int(QDialog::Accepted));
+    QCOMPARE(QDir(readingsDir() + u"archiwum"_s).entryList(QDir::Files), (QStringList{u"a.txt.txt"_s, u"b.txt.txt"_s}));
+    QVERIFY(ReadingsClaim::adoptOrphans(readingsDir()).empty());
 }
 
 void TestCollectorButton::largeImportShowsProgress()

@@ -65,6 +65,7 @@ private Q_SLOTS:
     void noLibraryMeansNotLinked();
     void missingEntryPointsFail();
     void devicePathIsCut();
+    void deviceKeepingItsFileIsNotReadTwice();
 
 private:
     QTemporaryDir mTemp;
@@ -285,6 +286,57 @@ void TestCollectorTransfer::deviceCopy()
         QCOMPARE(entries(mDir), QStringList());
     if (deviceBytes >= 0)
         QCOMPARE(contentOf(deviceFile), content);
+#endif
+}
+
+void TestCollectorTransfer::deviceKeepingItsFileIsNotReadTwice()
+{
+#ifndef SPISARKA_RAPI_SIMULATOR
+    QSKIP("The device simulator is built on Unix only");
+#else
+    const QString deviceFile = mDevice + u"/odczyty.txt"_s;
+    RapiBinding rapi(QStringLiteral(SPISARKA_RAPI_SIMULATOR));
+    CeTransfer transfer(rapi, u"\\odczyty.txt"_s);
+    transfer.setConnectTimeout(200);
+    // Moves what a transfer brought out of the readings folder, as an import does; its content.
+    const auto takeReadings = [this] {
+        const QStringList files = entries(mDir).filter(readingsName);
+        QByteArray all;
+        for (const QString &f : files) {
+            all += contentOf(mDir + f);
+            QFile::remove(mDir + f);
+        }
+        return all;
+    };
+
+    // The delete fails: the readings are brought in once, and the user is told.
+    qputenv("SPISARKA_RAPI_SIM_MODE", "keep");
+    write(deviceFile, "AAA/1\r\nAAA/2\r\n");
+    auto outcome = transfer.bringReadings(mDir);
+    QVERIFY(outcome.readFiles);
+    QCOMPARE(outcome.show, Show::PlainMessage);
+    QVERIFY2(outcome.text.contains(u"Nie udało się usunąć pliku odczytów \\odczyty.txt z kolektora"_s), qPrintable(outcome.text));
+    QCOMPARE(takeReadings(), QByteArray("AAA/1\r\nAAA/2\r\n"));
+
+    // The same content again is refused.
+    outcome = transfer.bringReadings(mDir);
+    QVERIFY(outcome.readFiles);
+    QVERIFY2(outcome.text.contains(u"te same odczyty"_s), qPrintable(outcome.text));
+    QCOMPARE(takeReadings(), QByteArray());
+
+    // The collector went on writing into the file it kept: only the new readings come in.
+    write(deviceFile, "AAA/1\r\nAAA/2\r\nBBB/3\r\n");
+    outcome = transfer.bringReadings(mDir);
+    QVERIFY2(outcome.text.contains(u"dopisane"_s), qPrintable(outcome.text));
+    QCOMPARE(takeReadings(), QByteArray("BBB/3\r\n"));
+
+    // Once the device can delete, the old file goes without being read again.
+    qputenv("SPISARKA_RAPI_SIM_MODE", "ok");
+    outcome = transfer.bringReadings(mDir);
+    QVERIFY2(outcome.text.contains(u"usunięty z kolektora"_s), qPrintable(outcome.text));
+    QCOMPARE(takeReadings(), QByteArray());
+    QVERIFY(!QFile::exists(deviceFile));
+    QVERIFY(!QFile::exists(CeTransfer::recordFile(mDir)));
 #endif
 }
 

@@ -1,12 +1,18 @@
 #include "common/dberror.h"
+#include "counts/readingsclaim.h"
 #include "counts/readingsimport.h"
 #include "db/datamodule.h"
 #include "support/testdatabase.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QSqlQuery>
 #include <QTest>
+#include <QThread>
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 using namespace Spisarka;
 using namespace Spisarka::Test;
@@ -44,6 +50,17 @@ QByteArray contentOf(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
+// Files under a folder (recursively), as paths relative to it, sorted.
+QStringList filesUnder(const QString &dir)
+{
+    QStringList out;
+    QDirIterator it(dir, QDir::Files | QDir::System | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out.append(QDir(dir).relativeFilePath(it.next()));
+    out.sort();
+    return out;
+}
+
 } // namespace
 
 class TestReadingsImport : public QObject
@@ -59,8 +76,8 @@ private Q_SLOTS:
     void lowestKeyWhenSeveralMatch();
     void batchesTheLookups();
     void filesInListingOrderOnlyTxt();
-    void badFileDeliversNothing_data();
-    void badFileDeliversNothing();
+    void refusedFileMovedAside_data();
+    void refusedFileMovedAside();
     void databaseErrorDeliversNothing();
     void archiveFolderCannotBeMade();
     void archiveNameTaken();
@@ -68,11 +85,18 @@ private Q_SLOTS:
     void cannotMoveNorRename();
     void neverTwice();
     void repeatedScans();
+    void claimedUntilSavedOrGivenBack();
+    void fileWrittenAgainAfterTheClaimIsNew();
+    void growingFileLeftForTheNextImport();
+    void onlyRegularFilesAreRead();
+    void orphanedClaimsAreAdopted();
 
 private:
     QString expectedLine(int kind, const QString &line);
+    // One import into a claim of its own; unless told otherwise the claim is then committed as a
+    // save does, its lines (archive problems) added after the import's.
     Recorder runImport(int kind, const QString &prefix = {}, ReadingsImport::Result *result = nullptr,
-                       QHash<int, int> existing = {});
+                       QHash<int, int> existing = {}, bool commit = true);
 
     std::unique_ptr<TestDatabase> mDb;
     QString mDir;
@@ -94,15 +118,20 @@ void TestReadingsImport::init()
     mDir = ReadingsImport::readingsDir(u"odczyty%1"_s.arg(QTest::currentDataTag()).replace(u' ', u'_') +
                                        QTest::currentTestFunction());
     QVERIFY(QDir().mkpath(mDir));
+    // Files written by a test are complete: no wait for them to settle.
+    ReadingsImport::settleWaitMs = 0;
 }
 
 Recorder TestReadingsImport::runImport(int kind, const QString &prefix, ReadingsImport::Result *result,
-                                       QHash<int, int> existing)
+                                       QHash<int, int> existing, bool commit)
 {
     Recorder recorder;
     ReadingsImport import(mDb->dm(), kind, prefix);
     import.setExistingItems(std::move(existing));
-    const ReadingsImport::Result r = import.run(mDir, recorder);
+    ReadingsClaim claim(mDir);
+    const ReadingsImport::Result r = import.run(mDir, recorder, claim);
+    if (commit)
+        recorder.entries += claim.commit();
     if (result)
         *result = r;
     return recorder;
@@ -227,7 +256,7 @@ void TestReadingsImport::filesInListingOrderOnlyTxt()
     QVERIFY(QFile::exists(mDir + u"4.txt/5.txt"_s));
 }
 
-void TestReadingsImport::badFileDeliversNothing_data()
+void TestReadingsImport::refusedFileMovedAside_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("reason");
@@ -236,19 +265,26 @@ void TestReadingsImport::badFileDeliversNothing_data()
     QTest::newRow("invalid UTF-8 after the mark") << QByteArray("\xEF\xBB\xBF\xC0\xC1\r\n") << u"UTF-8"_s;
 }
 
-void TestReadingsImport::badFileDeliversNothing()
+void TestReadingsImport::refusedFileMovedAside()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, reason);
-    write(mDir + u"zly.txt"_s, bytes);
+    // Listed first, the file that is no readings file must not hold back the one after it.
+    write(mDir + u"1zly.txt"_s, bytes);
+    write(mDir + u"2dobry.txt"_s, fileOf({mFixed[0]}));
     ReadingsImport::Result result;
     const Recorder got = runImport(1, {}, &result);
-    QVERIFY(!result.ok);
-    QVERIFY2(result.error.contains(QDir::toNativeSeparators(mDir + u"zly.txt"_s)) && result.error.contains(reason),
-             qPrintable(result.error));
-    QVERIFY(got.entries.isEmpty());
-    QCOMPARE(contentOf(mDir + u"zly.txt"_s), bytes);
-    QVERIFY(!QFile::exists(mDir + u"archiwum/zly.txt.txt"_s));
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(result.refused.size(), 1);
+    QVERIFY2(result.refused.first().contains(u"1zly.txt"_s) && result.refused.first().contains(reason)
+                 && result.refused.first().contains(u"odrzucone"_s),
+             qPrintable(result.refused.first()));
+    QCOMPARE(got.rows().size(), 1);
+    QCOMPARE(got.entries.filter(u"BŁĄD: "_s).size(), 1);
+    QCOMPARE(contentOf(mDir + u"odrzucone/1zly.txt"_s), bytes);
+    QCOMPARE(filesUnder(mDir), (QStringList{u"archiwum/2dobry.txt.txt"_s, u"odrzucone/1zly.txt"_s}));
+    // Never offered again.
+    QVERIFY(runImport(1).entries.isEmpty());
 }
 
 void TestReadingsImport::databaseErrorDeliversNothing()
@@ -261,7 +297,7 @@ void TestReadingsImport::databaseErrorDeliversNothing()
     QVERIFY(!result.ok);
     QVERIFY2(result.error.contains(u"Trwale"_s), qPrintable(result.error));
     QVERIFY(got.entries.isEmpty());
-    QVERIFY(QFile::exists(mDir + u"a.txt"_s));
+    QCOMPARE(filesUnder(mDir), QStringList{u"a.txt"_s});
 
     // Read again, exactly once, by the next import.
     const Recorder again = runImport(1, {}, &result);
@@ -275,10 +311,13 @@ void TestReadingsImport::archiveFolderCannotBeMade()
     write(mDir + u"a.txt"_s, fileOf({mFixed[0]}));
     ReadingsImport::Result result;
     const Recorder got = runImport(1, {}, &result);
-    QVERIFY(!result.ok);
-    QCOMPARE(result.error, u"Nie można utworzyć "_s + mDir + u"archiwum"_s);
-    QVERIFY(got.entries.isEmpty());
-    QVERIFY(QFile::exists(mDir + u"a.txt"_s));
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(got.rows().size(), 1);
+    QCOMPARE(got.entries.last(), u"UWAGA: Nie można utworzyć "_s + mDir + u"archiwum"_s);
+    // Its rows were saved: the file stays out of the readings, in the claim folder.
+    QVERIFY(!QFile::exists(mDir + u"a.txt"_s));
+    const QStringList left = filesUnder(mDir + u"wczytywane"_s).filter(u"a.txt"_s);
+    QCOMPARE(left.size(), 1);
 }
 
 void TestReadingsImport::archiveNameTaken()
@@ -310,9 +349,12 @@ void TestReadingsImport::cannotMoveRenamesInPlace()
     QVERIFY2(got.entries[1].startsWith(u"UWAGA: Nie można przenieść pliku "_s) &&
                  got.entries[1].endsWith(u"zmieniono jego nazwę na a.txt.wczytany."_s),
              qPrintable(got.entries[1]));
-    QCOMPARE(contentOf(mDir + u"a.txt.wczytany"_s), fileOf({mFixed[0]}));
+    const QStringList renamed = filesUnder(mDir + u"wczytywane"_s).filter(u"a.txt.wczytany"_s);
+    QCOMPARE(renamed.size(), 1);
+    QCOMPARE(contentOf(mDir + u"wczytywane/"_s + renamed.first()), fileOf({mFixed[0]}));
     QVERIFY(!QFile::exists(mDir + u"a.txt"_s));
     QVERIFY(runImport(1).entries.isEmpty());
+    QVERIFY(ReadingsClaim::adoptOrphans(mDir).empty());
 }
 
 void TestReadingsImport::cannotMoveNorRename()
@@ -323,10 +365,11 @@ void TestReadingsImport::cannotMoveNorRename()
     write(mDir + name, fileOf({mFixed[0]}));
     ReadingsImport::Result result;
     const Recorder got = runImport(1, {}, &result);
-    QVERIFY(!result.ok);
-    QVERIFY2(result.error.contains(u"ani zmienić jego nazwy"_s), qPrintable(result.error));
-    QVERIFY(got.entries.isEmpty());
-    QVERIFY(QFile::exists(mDir + name));
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QVERIFY2(got.entries.last().contains(u"ani zmienić jego nazwy"_s), qPrintable(got.entries.last()));
+    // Saved, so never read again, but kept where it was taken to.
+    QVERIFY(!QFile::exists(mDir + name));
+    QCOMPARE(filesUnder(mDir + u"wczytywane"_s).filter(name).size(), 1);
 }
 
 void TestReadingsImport::neverTwice()
@@ -363,6 +406,154 @@ void TestReadingsImport::repeatedScans()
     // Equipment cards carry quantities: no warning.
     write(mDir + u"c.txt"_s, fileOf({mEquipment[0], mEquipment[0]}));
     QVERIFY(runImport(2).entries.filter(u"UWAGA"_s).isEmpty());
+}
+
+void TestReadingsImport::claimedUntilSavedOrGivenBack()
+{
+    write(mDir + u"a.txt"_s, fileOf({mFixed[0], mFixed[1]}));
+    ReadingsImport::settleWaitMs = 0;
+    auto claim = std::make_unique<ReadingsClaim>(mDir);
+    Recorder first;
+    QVERIFY(ReadingsImport(mDb->dm(), 1, {}).run(mDir, first, *claim).ok);
+    QCOMPARE(first.rows().size(), 2);
+    // Taken, not archived: no other import reads it meanwhile, and its record says what it was.
+    QVERIFY(!QFile::exists(mDir + u"a.txt"_s));
+    QVERIFY(!QDir(mDir + u"archiwum"_s).exists());
+    QVERIFY(runImport(1, {}, nullptr, {}, false).entries.isEmpty());
+    QCOMPARE(claim->records().size(), 1);
+    const ReadingsFileRecord record = claim->records().first();
+    QCOMPARE(record.name, u"a.txt"_s);
+    QCOMPARE(record.readings, 2);
+    QCOMPARE(record.size, fileOf({mFixed[0], mFixed[1]}).size());
+    QCOMPARE(record.claim, claim->id());
+    QCOMPARE(record.checksum.size(), 64);
+
+    // Closed without saving: back in the readings, whole, and read again by the next import.
+    claim.reset();
+    QCOMPARE(filesUnder(mDir), QStringList{u"a.txt"_s});
+    QCOMPARE(contentOf(mDir + u"a.txt"_s), fileOf({mFixed[0], mFixed[1]}));
+    QCOMPARE(runImport(1).rows(), first.rows());
+    QCOMPARE(filesUnder(mDir), QStringList{u"archiwum/a.txt.txt"_s});
+}
+
+void TestReadingsImport::fileWrittenAgainAfterTheClaimIsNew()
+{
+    // A collector program that always writes the same name: the file read is the file archived,
+    // and the one written after it waits, unread, for the next import.
+    ReadingsImport::settleWaitMs = 0;
+    write(mDir + u"odczyty.txt"_s, fileOf({mFixed[0]}));
+    ReadingsClaim claim(mDir);
+    Recorder got;
+    QVERIFY(ReadingsImport(mDb->dm(), 1, {}).run(mDir, got, claim).ok);
+    write(mDir + u"odczyty.txt"_s, fileOf({mFixed[1]}));
+    QVERIFY(claim.commit().isEmpty());
+    QCOMPARE(contentOf(mDir + u"archiwum/odczyty.txt.txt"_s), fileOf({mFixed[0]}));
+    QCOMPARE(contentOf(mDir + u"odczyty.txt"_s), fileOf({mFixed[1]}));
+    const Recorder next = runImport(1);
+    QCOMPARE(next.rows().size(), 1);
+    QCOMPARE(next.rows().first().section(u'|', 1, 1), mFixed[1]);
+}
+
+void TestReadingsImport::growingFileLeftForTheNextImport()
+{
+    const QString path = mDir + u"rosnie.txt"_s;
+    write(path, fileOf({mFixed[0]}));
+    ReadingsImport::settleWaitMs = 300;
+    // Another program is still appending to it while the import looks.
+    std::atomic<bool> stop = false;
+    QThread *writer = QThread::create([&] {
+        int i = 1;
+        while (!stop) {
+            QFile f(path);
+            if (f.open(QIODevice::Append))
+                f.write(fileOf({mFixed[i++ % 50]}));
+            f.close();
+            QThread::msleep(20);
+        }
+    });
+    writer->start();
+    ReadingsImport::Result result;
+    const Recorder during = runImport(1, {}, &result);
+    stop = true;
+    writer->wait();
+    delete writer;
+    QCOMPARE(during.rows().size(), 0);
+    QCOMPARE(result.postponed, 1);
+    QVERIFY2(during.entries.value(0).contains(u"jest jeszcze zapisywany"_s), qPrintable(during.entries.value(0)));
+    QCOMPARE(filesUnder(mDir), QStringList{u"rosnie.txt"_s});
+
+    // While the reader program still runs, what it may be writing waits as well.
+    Recorder reader;
+    ReadingsImport import(mDb->dm(), 1, {});
+    import.setWriterRunningSince(QDateTime::currentDateTime().addSecs(-30));
+    ReadingsClaim claim(mDir);
+    QVERIFY(import.run(mDir, reader, claim).ok);
+    QCOMPARE(reader.rows().size(), 0);
+    QVERIFY2(reader.entries.value(0).contains(u"program czytający"_s), qPrintable(reader.entries.value(0)));
+
+    // Once it is complete, all of it is read.
+    const int lines = int(contentOf(path).count('\n'));
+    const Recorder after = runImport(1);
+    QCOMPARE(after.rows().size(), lines);
+    ReadingsImport::settleWaitMs = 0;
+}
+
+void TestReadingsImport::onlyRegularFilesAreRead()
+{
+#ifdef Q_OS_UNIX
+    // Nobody ever writes into this pipe: opening it for reading would wait for ever.
+    QCOMPARE(::mkfifo(QFile::encodeName(mDir + u"potok.txt"_s).constData(), 0600), 0);
+    write(mDir + u"/../cel-poza.txt"_s, fileOf({mFixed[1]}));
+    QVERIFY(QFile::link(mDir + u"/../cel-poza.txt"_s, mDir + u"dowiazanie.txt"_s));
+    write(mDir + u"zwykly.txt"_s, fileOf({mFixed[0]}));
+    ReadingsImport::Result result;
+    const Recorder got = runImport(1, {}, &result);
+    QCOMPARE(got.rows().size(), 1);
+    QCOMPARE(result.postponed, 2);
+    QCOMPARE(got.entries.filter(u"nie jest zwykłym plikiem"_s).size(), 2);
+    QVERIFY(QFileInfo(mDir + u"potok.txt"_s).exists());
+    QVERIFY(QFileInfo(mDir + u"dowiazanie.txt"_s).isSymLink());
+#else
+    QSKIP("named pipes of this kind exist only on Unix");
+#endif
+}
+
+void TestReadingsImport::orphanedClaimsAreAdopted()
+{
+    ReadingsImport::settleWaitMs = 0;
+    write(mDir + u"a.txt"_s, fileOf({mFixed[0]}));
+    write(mDir + u"b.txt"_s, fileOf({mFixed[1], mFixed[2]}));
+    QList<ReadingsFileRecord> records;
+    {
+        // A program that took the files and ended without a word: its lock is gone, the files stay.
+        ReadingsClaim dead(mDir);
+        Recorder got;
+        QVERIFY(ReadingsImport(mDb->dm(), 1, {}).run(mDir, got, dead).ok);
+        records = dead.records();
+        dead.keep();
+    }
+    // A live claim is nobody else's to adopt.
+    write(mDir + u"c.txt"_s, fileOf({mFixed[3]}));
+    ReadingsClaim live(mDir);
+    Recorder liveRows;
+    QVERIFY(ReadingsImport(mDb->dm(), 1, {}).run(mDir, liveRows, live).ok);
+
+    auto orphans = ReadingsClaim::adoptOrphans(mDir);
+    QCOMPARE(orphans.size(), size_t(1));
+    QCOMPARE(orphans.front()->records().size(), 2);
+    for (const ReadingsFileRecord &r : orphans.front()->records()) {
+        const auto same = std::find_if(records.cbegin(), records.cend(), [&](const ReadingsFileRecord &o) {
+            return o.name == r.name && o.claim == r.claim && o.size == r.size && o.checksum == r.checksum;
+        });
+        QVERIFY2(same != records.cend(), qPrintable(r.name));
+    }
+    // The save of a.txt had committed: archived. b.txt was not: given back to the readings.
+    QVERIFY(orphans.front()->commitWhere([](const ReadingsFileRecord &r) { return r.name == u"a.txt"_s; }).isEmpty());
+    QVERIFY(orphans.front()->release().isEmpty());
+    orphans.clear();
+    QCOMPARE(filesUnder(mDir).filter(QRegularExpression(u"^(archiwum|[abc])"_s)),
+             (QStringList{u"archiwum/a.txt.txt"_s, u"b.txt"_s}));
+    QVERIFY(ReadingsClaim::adoptOrphans(mDir).empty());
 }
 
 QTEST_MAIN(TestReadingsImport)

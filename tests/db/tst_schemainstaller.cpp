@@ -21,6 +21,10 @@ const QStringList sheetColumns = {
 const QStringList countSheetColumns = {QStringLiteral("aip_aipid"), QStringLiteral("aip_ianId"),
                                        QStringLiteral("aip_userId"), QStringLiteral("aip_numer"),
                                        QStringLiteral("aip_Opis")};
+const QStringList readingsFilesColumns = {
+    QStringLiteral("aipp_aippId"),  QStringLiteral("aipp_aipId"), QStringLiteral("aipp_Pobranie"),
+    QStringLiteral("aipp_Nazwa"),   QStringLiteral("aipp_Rozmiar"), QStringLiteral("aipp_Skrot"),
+    QStringLiteral("aipp_Odczytow"), QStringLiteral("aipp_Data")};
 
 } // namespace
 
@@ -55,6 +59,7 @@ private Q_SLOTS:
         QCOMPARE(columnsOf(db, QStringLiteral("KEVInwArkuszePom")), countSheetColumns);
         QCOMPARE(columnsOf(db, QStringLiteral("KEVInwArkuszePomElem")),
                  QStringList({"aipe_aipeId", "aipe_aipId", "aipe_Lp", "aipe_Ilosc", "aipe_itemId"}));
+        QCOMPARE(columnsOf(db, QStringLiteral("KEVInwArkuszePomPliki")), readingsFilesColumns);
         QCOMPARE(columnsOf(db, QStringLiteral("KEVInwUsers")),
                  QStringList({"user_id", "user_kod", "user_Nazwisko", "user_pass", "user_dostep", "user_AIPodglad",
                               "user_AIDodawanie", "user_AIEdycja", "user_AIUsuwanie", "user_APPodglad",
@@ -103,6 +108,7 @@ private Q_SLOTS:
         QCOMPARE(installer.InstallSchema(), QStringList());
         QCOMPARE(columnsOf(db, QStringLiteral("KEVInwArkusze")), sheetColumns);
         QCOMPARE(columnsOf(db, QStringLiteral("KEVInwArkuszePom")), countSheetColumns);
+        QCOMPARE(columnsOf(db, QStringLiteral("KEVInwArkuszePomPliki")), readingsFilesColumns);
         Test::UpgradeCases::checkValues(db, sheetExtra, withOpis);
         // The trigger comes only with new tables.
         QCOMPARE(db.scalar(QStringLiteral("select count(*) from cdn.sqlite_master where type = 'trigger'")).toInt(), 0);
@@ -121,6 +127,7 @@ private Q_SLOTS:
         const QStringList all = {"KEVInwArkuszeElem|IX_KEVInwArkuszeElem_Item",
                                  "KEVInwArkuszePomElem|IX_KEVInwArkuszePomElem_Item",
                                  "KEVInwArkuszePomElem|IX_KEVInwArkuszePomElem_Pom",
+                                 "KEVInwArkuszePomPliki|IX_KEVInwArkuszePomPliki_Pobranie",
                                  "KEVInwArkuszePom|IX_KEVInwArkuszePom_Sheet"};
         QCOMPARE(db.texts(indexes), all);
         // An installation made before the indexes existed gets them at its next start.

@@ -1,4 +1,6 @@
 #include "common/dberror.h"
+#include "counts/countsheetstore.h"
+#include "counts/readingsclaim.h"
 #include "counts/readingsimport.h"
 #include "db/datamodule.h"
 #include "support/mssqldatabase.h"
@@ -38,6 +40,7 @@ private Q_SLOTS:
     void lookups_data();
     void lookups();
     void batchesTheLookups();
+    void savedReadingsFilesAreRecorded();
 
 private:
     Recorder runImport(int kind, const QByteArray &file, ReadingsImport::Result *result);
@@ -48,7 +51,7 @@ private:
 
 void TestMssqlCountsImport::initTestCase()
 try {
-    SPISARKA_MSSQL_OPEN(mDb, Test::MssqlDatabase::ErpTables);
+    SPISARKA_MSSQL_OPEN(mDb, Test::MssqlDatabase::ProgramTables | Test::MssqlDatabase::ErpTables);
     try {
         mDb.exec(u"delete from cdn.Trwale where srt_srtId between 990001 and 990099"_s);
         mDb.exec(u"delete from cdn.Wyposazenie where wyp_wypId between 990001 and 990099"_s);
@@ -88,8 +91,11 @@ Recorder TestMssqlCountsImport::runImport(int kind, const QByteArray &file, Read
         f.write(file);
     f.close();
     Recorder recorder;
+    ReadingsImport::settleWaitMs = 0;
     ReadingsImport import(mDb.dm(), kind, QString());
-    *result = import.run(QDir::toNativeSeparators(dir), recorder);
+    ReadingsClaim claim(QDir::toNativeSeparators(dir));
+    *result = import.run(QDir::toNativeSeparators(dir), recorder, claim);
+    claim.commit();
     return recorder;
 }
 
@@ -149,6 +155,42 @@ try {
     QCOMPARE(got.entries[7], u"ROW 990001|TST/ST/1|szt|1|Biurko"_s);
     QCOMPARE(got.entries[2499], u"ROW 990003|TST/DWA|szt|1|Pierwszy"_s);
     QCOMPARE(got.entries[8], ReadingsImport::missingLine(1, u"BRAK/8"_s));
+}
+SPISARKA_TEST_CATCH
+
+void TestMssqlCountsImport::savedReadingsFilesAreRecorded()
+try {
+    // The save writes the record of its readings files in its own transaction; a later import
+    // asks for it by claim, name, size and checksum.
+    mDb.exec(u"insert into cdn.KEVInwArkusze(ian_Typ, ian_Rok, ian_numerNr, ian_NumerPelny, ian_Status, ian_DataWyst)"
+             " values (1, 2026, 990, 'AI/990/2026', 1, '20261213')"_s);
+    const int sheet = mDb.scalar(u"select max(ian_ianId) from cdn.KEVInwArkusze"_s).toInt();
+    const NewCountSheet created = CountSheetStore::create(mDb.dm(), sheet);
+    QCOMPARE(created.check, CountSheetCheck::Ok);
+    std::vector<CountRow> rows(1);
+    rows[0].itemId = 990001;
+    rows[0].lp = 1;
+    rows[0].quantity = 2;
+    ReadingsFileRecord record;
+    record.claim = u"20261213101010123-abc"_s;
+    record.name = u"odczyty łódź.txt"_s;
+    record.size = 5000000000LL;
+    record.checksum = QString(64, u'f');
+    record.readings = 2;
+    CountSheetSave save;
+    save.sheetId = sheet;
+    save.countSheetId = created.id;
+    save.number = created.number;
+    save.rows = &rows;
+    save.readingsFiles = {record};
+    QCOMPARE(CountSheetStore::save(mDb.dm(), save), CountSheetCheck::Ok);
+    QVERIFY(CountSheetStore::isReadingsFileSaved(mDb.dm(), record));
+    ReadingsFileRecord other = record;
+    other.checksum = QString(64, u'e');
+    QVERIFY(!CountSheetStore::isReadingsFileSaved(mDb.dm(), other));
+    QCOMPARE(mDb.texts(u"select aipp_aipId, aipp_Nazwa, aipp_Rozmiar, aipp_Odczytow from cdn.KEVInwArkuszePomPliki"_s),
+             QStringList{u"%1|odczyty łódź.txt|5000000000|2"_s.arg(created.id)});
+    mDb.exec(u"delete from cdn.KEVInwArkusze where ian_ianId = %1"_s.arg(sheet));
 }
 SPISARKA_TEST_CATCH
 

@@ -13,7 +13,7 @@ using namespace Spisarka;
 
 namespace {
 
-const char *const programTables[] = {"KEVInwArkuszePomElem", "KEVInwArkuszePom", "KEVInwArkuszeElem", "KEVInwArkusze",
+const char *const programTables[] = {"KEVInwArkuszePomPliki", "KEVInwArkuszePomElem", "KEVInwArkuszePom", "KEVInwArkuszeElem", "KEVInwArkusze",
                                      "KEVInwUsers"};
 
 const QString triggerName = QStringLiteral("KEVInwArkuszePomElem_InsertUpdate_Trigger");

@@ -3,6 +3,7 @@
 #include "app/userrights.h"
 #include "common/dberror.h"
 #include "counts/countsheetstore.h"
+#include "counts/readingsclaim.h"
 #include "counts/ui/collectorimportcommand.h"
 #include "counts/ui/countrowsmodel.h"
 #include "db/datamodule.h"
@@ -80,7 +81,30 @@ TfrmArkPomElem::TfrmArkPomElem(QWidget *owner)
     });
 }
 
+// Claims left are of a window closed without saving: their files go back to the readings folder.
 TfrmArkPomElem::~TfrmArkPomElem() = default;
+
+ReadingsClaim &TfrmArkPomElem::readingsClaim(const QString &dir)
+{
+    for (const auto &claim : mClaims)
+        if (claim->dir() == dir)
+            return *claim;
+    mClaims.push_back(std::make_unique<ReadingsClaim>(dir));
+    return *mClaims.back();
+}
+
+void TfrmArkPomElem::archiveSavedReadings()
+{
+    QStringList problems;
+    for (const auto &claim : mClaims)
+        problems += claim->commit();
+    mClaims.clear();
+    if (!problems.isEmpty())
+        messages().showMessage(QStringLiteral("Odczyty zostały zapisane, ale nie wszystkie pliki odczytów trafiły do "
+                                              "archiwum:\n")
+                                   + problems.join(QLatin1Char('\n')),
+                               this);
+}
 
 void TfrmArkPomElem::buildControls()
 {
@@ -370,6 +394,8 @@ void TfrmArkPomElem::AdvGlowButton4Click()
     save.description = memOpis->toPlainText();
     save.rows = &mRows;
     save.stored = mStored;
+    for (const auto &claim : mClaims)
+        save.readingsFiles += claim->records();
     CountSheetCheck check = CountSheetCheck::Ok;
     try {
         check = CountSheetStore::save(dm(), save);
@@ -388,6 +414,7 @@ void TfrmArkPomElem::AdvGlowButton4Click()
         messages().showMessage(CountSheetStore::checkMessage(check), this);
         return;
     }
+    archiveSavedReadings();
     accept();
 }
 

@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QListWidget;
@@ -17,6 +18,7 @@ class QToolButton;
 namespace Spisarka {
 
 class CountRowsModel;
+class ReadingsClaim;
 class Dataset;
 class DbGrid;
 struct UserRights;
@@ -81,6 +83,9 @@ public:
     // Rows imported from the collector and not saved yet: their readings files are in the
     // archive already, so closing without saving asks first.
     bool ImportedUnsaved = false;
+    // The readings files of the working copy's imported rows, taken out of the readings folder dir
+    // until the save commits them; closing without saving gives them back.
+    ReadingsClaim &readingsClaim(const QString &dir);
 
     void AdvGlowButton4Click(); // save
     void AdvGlowButton1Click(); // close without saving
@@ -118,6 +123,10 @@ private:
     void appendRow(int itemId, const QString &code, const QString &unit, int quantity, const QString &name,
                    bool onSheet);
 
+    // After a committed save: the claimed readings files into the archive.
+    void archiveSavedReadings();
+
+    std::vector<std::unique_ptr<ReadingsClaim>> mClaims;
     std::vector<CountRow> mRows;
     QHash<int, std::pair<int, int>> mStored; // rows as read: id -> (Lp, quantity)
     Dataset *mGridRows;

@@ -2,7 +2,9 @@
 
 #include "app/ui/configpage.h"
 #include "counts/cetransfer.h"
+#include "counts/countsheetstore.h"
 #include "counts/rapibinding.h"
+#include "counts/readingsclaim.h"
 #include "counts/readerprogramtransfer.h"
 #include "counts/readingsimport.h"
 #include "counts/ui/arkpomelem.h"
@@ -133,6 +135,46 @@ void showOutcome(const CollectorTransfer::Outcome &outcome, QWidget *parent)
     }
 }
 
+// Readings taken by an import whose program ended before its count sheet was saved or closed.
+// Files a save had already committed go to the archive; the others are offered again: taken back
+// into the readings folder, they are read by this import. Declined, they wait for the next one.
+void recoverUnsavedReadings(TfrmArkPomElem &editor, const QString &dir)
+{
+    auto orphans = ReadingsClaim::adoptOrphans(dir);
+    if (orphans.empty())
+        return;
+    QStringList names;
+    QDateTime since;
+    for (const auto &orphan : orphans) {
+        const QStringList lines = orphan->commitWhere(
+            [](const ReadingsFileRecord &record) { return CountSheetStore::isReadingsFileSaved(dm(), record); });
+        for (const QString &line : lines)
+            editor.addLogLine(line);
+        for (const ReadingsFileRecord &record : orphan->records())
+            names.append(record.name);
+        if (!orphan->isEmpty() && (!since.isValid() || orphan->since() < since))
+            since = orphan->since();
+    }
+    if (names.isEmpty())
+        return;
+    const QString question =
+        QStringLiteral("Znaleziono odczyty, które nie zostały zapisane w żadnym arkuszu pomocniczym (import przerwany %1; "
+                       "pliki: %2).\n\nCzy wczytać je teraz do tego arkusza pomocniczego?\n"
+                       "Nie: pozostaną odłożone i zostaną zaproponowane przy następnym imporcie.")
+            .arg(since.toString(QStringLiteral("dd.MM.yyyy HH:mm")), names.join(QStringLiteral(", ")));
+    const bool take = messages().askYesNo(question, QStringLiteral("Niezapisane odczyty"),
+                                          MessageService::Icon::Question, &editor, QMessageBox::Yes);
+    QStringList problems;
+    for (const auto &orphan : orphans) {
+        if (take)
+            problems += orphan->release();
+        else
+            orphan->keep();
+    }
+    if (!problems.isEmpty())
+        messages().showMessage(problems.join(QLatin1Char('\n')), &editor);
+}
+
 } // namespace
 
 void CollectorImportCommand::run(TfrmArkPomElem &editor)
@@ -148,7 +190,13 @@ void CollectorImportCommand::run(TfrmArkPomElem &editor)
     if (!outcome.readFiles)
         return;
 
+    if (!messages().guarded([&] { recoverUnsavedReadings(editor, dir); }, &editor))
+        return;
+
     ReadingsImport import(dm(), kind, settings.prefixOf(kind));
+    import.setWriterRunningSince(ReaderProgramTransfer::runningSince());
+    if (!outcome.file.isEmpty())
+        import.setCompleteFiles({outcome.file});
     QHash<int, int> existing;
     for (const CountRow &row : editor.rows())
         ++existing[row.itemId];
@@ -172,12 +220,17 @@ void CollectorImportCommand::run(TfrmArkPomElem &editor)
     ReadingsImport::Result result;
     {
         EditorSink sink(editor);
-        result = import.run(dir, sink);
+        result = import.run(dir, sink, editor.readingsClaim(dir));
     }
     progress.reset();
-    // The rows' readings files are in the archive now: only a save keeps the readings.
+    // The rows' readings files wait in the claim: only a save archives them.
     if (result.rows > 0)
         editor.ImportedUnsaved = true;
+    if (!result.refused.isEmpty())
+        messages().message(QStringLiteral("Nie wczytano plików, które nie są plikami odczytów:\n")
+                               + result.refused.join(QLatin1Char('\n')),
+                           QStringLiteral("Odrzucone pliki odczytów"), MessageService::Icon::Warning,
+                           QMessageBox::Ok, &editor);
     if (!result.ok)
         messages().error(result.error, &editor);
 }

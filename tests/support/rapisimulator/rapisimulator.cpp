@@ -4,6 +4,7 @@
 //   refuse        CeRapiInitEx fails
 //   timeout       the link never comes up (the event is never signalled)
 //   readfail      the link comes up, but reading fails after the first block
+//   keep          the device cannot delete its file (CeDeleteFile fails)
 // The event of the initialisation record is the read end of a pipe that becomes readable when
 // the link is up. Every call is appended to the file SPISARKA_RAPI_SIM_LOG when set.
 #include <cerrno>
@@ -156,6 +157,8 @@ __attribute__((visibility("default"))) BOOL CeDeleteFile(const char16_t *path)
 {
     const std::string local = localPath(path);
     log("CeDeleteFile " + local.substr(env("SPISARKA_RAPI_SIM_DEVICE").size()));
+    if (env("SPISARKA_RAPI_SIM_MODE") == "keep")
+        return 0;
     return std::remove(local.c_str()) == 0 ? 1 : 0;
 }
 
