@@ -14,6 +14,7 @@
 #include "widgets/messageservice.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -53,8 +54,8 @@ bool writeReadings(const QString &file, const QStringList &codes)
 
 // The collector import into a new count sheet of a fixed-asset inventory of the 100,000-asset
 // register: the button's whole path (transfer of a keyboard-wedge collector cancelled, the one
-// readings file read, looked up, its rows added to the working copy and the log, the file
-// archived), then the save of those rows with the trigger.
+// readings file taken and read, looked up, its rows added to the working copy and the log), then
+// the save of those rows with the trigger and the file's record, and the file archived.
 BENCH_FIGURES(collector_import)
 {
     Tdm data;
@@ -85,6 +86,12 @@ BENCH_FIGURES(collector_import)
         MessageService::instance().setScripted(false);
         return;
     }
+    {
+        // A file that waits in the folder, as the reader program left it: not one still being written.
+        QFile f(dir + QStringLiteral("/odczyt.txt"));
+        if (f.open(QIODevice::ReadWrite))
+            f.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime);
+    }
     // The settings page, with a keyboard-wedge collector whose window is cancelled: the import
     // reads what waits in the folder.
     ConfigPage settings;
@@ -108,7 +115,6 @@ BENCH_FIGURES(collector_import)
     });
     const double importCpu = double(std::clock() - cpu) / CLOCKS_PER_SEC;
     const int rows = editor->rowCount();
-    const bool archived = QFile::exists(dir + QStringLiteral("/archiwum/odczyt.txt.txt"));
     bool quiet = true;
     for (const auto &shown : MessageService::instance().shown())
         quiet = quiet && shown.kind == MessageService::Kind::Dialog;
@@ -117,6 +123,7 @@ BENCH_FIGURES(collector_import)
     const double save = Bench::timeIt([&] { editor->AdvGlowButton4Click(); });
     const double saveCpu = double(std::clock() - cpu) / CLOCKS_PER_SEC;
     const bool saved = editor->result() == QDialog::Accepted;
+    const bool archived = QFile::exists(dir + QStringLiteral("/archiwum/odczyt.txt.txt"));
     int stored = 0;
     int counted = 0;
     try {
