@@ -246,6 +246,8 @@ std::vector<std::unique_ptr<ReadingsClaim>> ReadingsClaim::adoptOrphans(const QS
         auto claim = std::make_unique<ReadingsClaim>(dir);
         claim->mId = id;
         claim->mLock = std::move(lock);
+        // The claim's name begins with the time it was made.
+        claim->mSince = QDateTime::fromString(id.left(17), QStringLiteral("yyyyMMddHHmmsszzz"));
         const QFileInfoList files =
             QDir(path).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Time | QDir::Reversed);
         for (const QFileInfo &fi : files) {
@@ -263,7 +265,7 @@ std::vector<std::unique_ptr<ReadingsClaim>> ReadingsClaim::adoptOrphans(const QS
             record.size = fi.size();
             record.checksum = QString::fromLatin1(hash.result().toHex());
             claim->mHeld.push_back({record, fi.filePath()});
-            if (!claim->mSince.isValid() || fi.lastModified() < claim->mSince)
+            if (!claim->mSince.isValid())
                 claim->mSince = fi.lastModified();
         }
         if (claim->mHeld.empty()) {

@@ -82,7 +82,7 @@ public:
 
     // Claim folders left behind by programs that ended without letting go of them (their lock is
     // stale), adopted by this process with their files held. Files already archived or rejected
-    // are not included. `since` of each is when its first file was taken.
+    // are not included. `since` of each is when it was made.
     static std::vector<std::unique_ptr<ReadingsClaim>> adoptOrphans(const QString &dir);
     QDateTime since() const { return mSince; }
 
