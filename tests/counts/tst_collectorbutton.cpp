@@ -8,13 +8,13 @@
 #include "counts/ui/collectorimportcommand.h"
 #include "counts/ui/countrowsmodel.h"
 #include "counts/ui/repeatedscansdialog.h"
-#include "widgets/dbgrid.h"
 #include "db/datamodule.h"
 #include "sheets/sheetgenerator.h"
 #include "sheets/sheetlist.h"
 #include "sheets/ui/dodajzeznakowego.h"
 #include "support/scriptedwindows.h"
 #include "support/testdatabase.h"
+#include "widgets/dbgrid.h"
 #include "widgets/messageservice.h"
 
 #include <QApplication>
@@ -77,8 +77,8 @@ std::function<int(QDialog *)> answerRepeated(const QString &how, QStringList *li
         listed->append(asked->windowTitle());
         const QTableWidget *table = asked->tblOdczyty;
         for (int r = 0; r < table->rowCount(); ++r)
-            listed->append(table->item(r, 0)->text() + u'|' + table->item(r, 1)->text() + u'|'
-                           + table->item(r, 2)->text());
+            listed->append(table->item(r, 0)->text() + u'|' + table->item(r, 1)->text() + u'|' +
+                           table->item(r, 2)->text());
         if (how == u"enter"_s) {
             asked->show();
             QTest::keyClick(asked, Qt::Key_Return);
@@ -118,8 +118,8 @@ QStringList marksOf(const TfrmArkPomElem &editor)
         const QModelIndex index = model->index(row, TfrmArkPomElem::colNazwa1);
         if (model->data(index, Qt::BackgroundRole) != QVariant(CountRowsModel::repeatedColor()))
             continue;
-        out.append(model->data(model->index(row, TfrmArkPomElem::colNrInwent1)).toString() + u": "_s
-                   + model->data(index, Qt::ToolTipRole).toString().section(u'\n', 0, 0));
+        out.append(model->data(model->index(row, TfrmArkPomElem::colNrInwent1)).toString() + u": "_s +
+                   model->data(index, Qt::ToolTipRole).toString().section(u'\n', 0, 0));
     }
     return out;
 }
@@ -515,11 +515,13 @@ void TestCollectorButton::repeatedReadings()
     const QString hint = once ? u"policzono raz"_s : u"policzono każdy odczyt"_s;
     if (once) {
         QCOMPARE(rowsOf(*editor), u"%1@1×1 %2@2×1 %3@3×1"_s.arg(c[0], c[1], c[2]));
-        QCOMPARE(editor->logLines().filter(u"policzono"_s),
-                 (QStringList{u"INFO: Numer inwentarzowy %1 odczytano 3 razy i policzono raz (usunięte wiersze: 2)."_s.arg(c[0]),
-                              u"INFO: Numer inwentarzowy %1 odczytano 2 razy i policzono raz (usunięte wiersze: 1)."_s.arg(c[1])}));
-        QCOMPARE(marksOf(*editor), (QStringList{c[0] + u": Odczytano 3 razy, "_s + hint,
-                                                c[1] + u": Odczytano 2 razy, "_s + hint}));
+        QCOMPARE(
+            editor->logLines().filter(u"policzono"_s),
+            (QStringList{
+                u"INFO: Numer inwentarzowy %1 odczytano 3 razy i policzono raz (usunięte wiersze: 2)."_s.arg(c[0]),
+                u"INFO: Numer inwentarzowy %1 odczytano 2 razy i policzono raz (usunięte wiersze: 1)."_s.arg(c[1])}));
+        QCOMPARE(marksOf(*editor),
+                 (QStringList{c[0] + u": Odczytano 3 razy, "_s + hint, c[1] + u": Odczytano 2 razy, "_s + hint}));
     } else {
         QCOMPARE(rowsOf(*editor), u"%1@1×1 %2@2×1 %1@3×1 %3@4×1 %1@5×1 %2@6×1"_s.arg(c[0], c[1], c[2]));
         QCOMPARE(editor->logLines().filter(u"policzono"_s).size(), 2);
@@ -532,8 +534,8 @@ void TestCollectorButton::repeatedReadings()
     // What the grid showed is what is saved, numbered without gaps.
     editor->AdvGlowButton4->click();
     QCOMPARE(editor->result(), int(QDialog::Accepted));
-    QCOMPARE(mDb->texts(u"select aipe_Lp from cdn.KEVInwArkuszePomElem where aipe_aipId = %1 order by aipe_Lp"_s
-                            .arg(editor->CountSheetId)),
+    const QString lps = u"select aipe_Lp from cdn.KEVInwArkuszePomElem where aipe_aipId = %1 order by aipe_Lp"_s;
+    QCOMPARE(mDb->texts(lps.arg(editor->CountSheetId)),
              once ? (QStringList{u"1"_s, u"2"_s, u"3"_s})
                   : (QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s}));
 }

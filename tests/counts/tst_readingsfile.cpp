@@ -103,24 +103,24 @@ void TestReadingsFile::lines_data()
     QTest::newRow("empty file") << QByteArray() << 0 << QStringList{};
 
     // One label per line (a keyboard-wedge scanner): a code of any length.
-    QTest::newRow("long wedge code whole") << QByteArray("123456789012345678901234\n") << 0
-                                           << QStringList{u"123456789012345678901234|1"_s};
+    QTest::newRow("long wedge code whole")
+        << QByteArray("123456789012345678901234\n") << 0 << QStringList{u"123456789012345678901234|1"_s};
     QTest::newRow("wedge code of 40 characters")
         << QByteArray("  ST/2019/KOMPUTERY/PRACOWNIA-3/00000017\r\nAB1\r\n") << 0
         << QStringList{u"ST/2019/KOMPUTERY/PRACOWNIA-3/00000017|1"_s, u"AB1|1"_s};
-    QTest::newRow("21 characters without a blank") << QByteArray("ABCDEFGHIJKLMNOPQRST5\n") << 0
-                                                   << QStringList{u"ABCDEFGHIJKLMNOPQRST5|1"_s};
+    QTest::newRow("21 characters without a blank")
+        << QByteArray("ABCDEFGHIJKLMNOPQRST5\n") << 0 << QStringList{u"ABCDEFGHIJKLMNOPQRST5|1"_s};
     QTest::newRow("long wedge code after the prefix")
         << QByteArray("ST-ABCDEFGHIJKLMNOPQRSTUVW\r\n") << 3 << QStringList{u"ABCDEFGHIJKLMNOPQRSTUVW|1"_s};
-    QTest::newRow("wedge code with framing bytes") << QByteArray("\x02" "ABCDEFGHIJKLMNOPQRSTUVW\x03\r\n") << 0
-                                                   << QStringList{u"ABCDEFGHIJKLMNOPQRSTUVW|1"_s};
+    QTest::newRow("wedge code with framing bytes") << QByteArray("\x02"
+                                                                 "ABCDEFGHIJKLMNOPQRSTUVW\x03\r\n")
+                                                   << 0 << QStringList{u"ABCDEFGHIJKLMNOPQRSTUVW|1"_s};
 
     // Fixed columns whose column 21 is no separator: refused, not cut.
     QTest::newRow("column 21 not blank") << QByteArray("AB123               7\n") << 0
                                          << QStringList{u"!1: w kolumnie 21 zamiast odstępu"_s};
-    QTest::newRow("long label with blanks")
-        << QByteArray("A1\r\nŚRODEK TRWAŁY NR 00012345\r\nA2\r\n") << 0
-        << QStringList{u"A1|1"_s, u"!2: „ŚRODEK TRWAŁY NR 00012345”"_s, u"A2|1"_s};
+    QTest::newRow("long label with blanks") << QByteArray("A1\r\nŚRODEK TRWAŁY NR 00012345\r\nA2\r\n") << 0
+                                            << QStringList{u"A1|1"_s, u"!2: „ŚRODEK TRWAŁY NR 00012345”"_s, u"A2|1"_s};
     QTest::newRow("long code then quantity")
         << QByteArray("ABCDEFGHIJKLMNOPQRSTUV 3\n") << 0 << QStringList{u"!1: stoi „U”"_s};
     QTest::newRow("no code in columns 1 to 20")
@@ -128,21 +128,25 @@ void TestReadingsFile::lines_data()
     QTest::newRow("code with a blank, no quantity") << QByteArray("AB 123\n") << 0 << QStringList{u"AB 123|1"_s};
 
     // Control characters inside a line refuse that line only; line numbers count every line.
-    QTest::newRow("TAB between labels")
-        << QByteArray("A1\r\n\r\nAB123\tAB124\r\nA2\r\n") << 0
-        << QStringList{u"A1|1"_s, u"!3: tabulator wewnątrz odczytu"_s, u"A2|1"_s};
-    QTest::newRow("stray control byte")
-        << QByteArray("A1\nA\x1B" "2\nA3") << 0
-        << QStringList{u"A1|1"_s, u"!2: znak sterujący o kodzie 0x1B"_s, u"A3|1"_s};
-    QTest::newRow("control byte in the quantity") << padded + " 1\x01" "2\r\n" << 0
-                                                  << QStringList{u"!1: znak sterujący o kodzie 0x01"_s};
-    QTest::newRow("undefined Windows-1250 byte") << QByteArray("A\x81" "B\r\nC\r\n") << 0
-                                                 << QStringList{u"!1: znak sterujący o kodzie 0x81"_s, u"C|1"_s};
-    QTest::newRow("control byte beyond column 41 ignored")
-        << padded + " 3" + QByteArray(19, ' ') + "\x01X\r\n" << 0 << QStringList{u"AB123|3"_s};
+    QTest::newRow("TAB between labels") << QByteArray("A1\r\n\r\nAB123\tAB124\r\nA2\r\n") << 0
+                                        << QStringList{u"A1|1"_s, u"!3: tabulator wewnątrz odczytu"_s, u"A2|1"_s};
+    QTest::newRow("stray control byte") << QByteArray("A1\nA\x1B"
+                                                      "2\nA3")
+                                        << 0
+                                        << QStringList{u"A1|1"_s, u"!2: znak sterujący o kodzie 0x1B"_s, u"A3|1"_s};
+    QTest::newRow("control byte in the quantity") << padded + " 1\x01"
+                                                              "2\r\n"
+                                                  << 0 << QStringList{u"!1: znak sterujący o kodzie 0x01"_s};
+    QTest::newRow("undefined Windows-1250 byte") << QByteArray("A\x81"
+                                                               "B\r\nC\r\n")
+                                                 << 0 << QStringList{u"!1: znak sterujący o kodzie 0x81"_s, u"C|1"_s};
+    QTest::newRow("control byte beyond column 41 ignored") << padded + " 3" + QByteArray(19, ' ') + "\x01X\r\n"
+                                                           << 0 << QStringList{u"AB123|3"_s};
     QByteArray fewStray;
     for (int i = 0; i < 15; ++i)
-        fewStray += "A" + QByteArray::number(i) + "\x07" "B\r\n";
+        fewStray += "A" + QByteArray::number(i) +
+                    "\x07"
+                    "B\r\n";
     const QStringList fewStrayLines = [] {
         QStringList out;
         for (int i = 1; i <= 15; ++i)
@@ -174,7 +178,8 @@ void TestReadingsFile::badFiles_data()
     QTest::newRow("binary content") << binary << u"znaki sterujące"_s;
     QByteArray manyStray;
     for (int i = 0; i < 16; ++i)
-        manyStray += "A\x07" "B\r\n";
+        manyStray += "A\x07"
+                     "B\r\n";
     QTest::newRow("control characters on every line") << manyStray << u"znaki sterujące"_s;
     QTest::newRow("a NUL byte") << QByteArray("A1\r\nA\0002\r\n", 9) << u"bajty zerowe"_s;
     QTest::newRow("a line of 1 MB") << QByteArray("A1\r\n") + QByteArray(1 << 20, 'x') << u"wiersz 2 ma ponad"_s;

@@ -232,9 +232,9 @@ void TestReadingsImport::filesInListingOrderOnlyTxt()
 void TestReadingsImport::badLinesDoNotStopTheFile()
 {
     // A TAB between two labels, a stray byte and a label cut by column 21 in the first file.
-    const QByteArray first = mFixed[0].toUtf8() + "\r\n" + mFixed[1].toUtf8() + "\t" + mFixed[2].toUtf8() + "\r\n"
-                             + mFixed[3].toUtf8() + "\r\nX\x1BY\r\n" + u"ŚRODEK TRWAŁY NR 00012345"_s.toUtf8() + "\r\n"
-                             + mFixed[4].toUtf8() + "\r\n";
+    const QByteArray first = mFixed[0].toUtf8() + "\r\n" + mFixed[1].toUtf8() + "\t" + mFixed[2].toUtf8() + "\r\n" +
+                             mFixed[3].toUtf8() + "\r\nX\x1BY\r\n" + u"ŚRODEK TRWAŁY NR 00012345"_s.toUtf8() + "\r\n" +
+                             mFixed[4].toUtf8() + "\r\n";
     write(mDir + u"a.txt"_s, first);
     write(mDir + u"b.txt"_s, fileOf({mFixed[5]}));
     ReadingsImport::Result result;
@@ -246,7 +246,8 @@ void TestReadingsImport::badLinesDoNotStopTheFile()
     QCOMPARE(got.entries[0], expectedLine(1, mFixed[0]));
     QVERIFY2(got.entries[1].startsWith(u"BŁĄD: Plik a.txt, wiersz 2: tabulator"_s), qPrintable(got.entries[1]));
     QCOMPARE(got.entries[2], expectedLine(1, mFixed[3]));
-    QCOMPARE(got.entries[3], u"BŁĄD: Plik a.txt, wiersz 4: znak sterujący o kodzie 0x1B wewnątrz odczytu; wiersz pominięto."_s);
+    QCOMPARE(got.entries[3],
+             u"BŁĄD: Plik a.txt, wiersz 4: znak sterujący o kodzie 0x1B wewnątrz odczytu; wiersz pominięto."_s);
     QVERIFY2(got.entries[4].startsWith(u"BŁĄD: Plik a.txt, wiersz 5: w kolumnie 21"_s), qPrintable(got.entries[4]));
     QCOMPARE(got.entries[5], expectedLine(1, mFixed[4]));
     QCOMPARE(got.entries[6], expectedLine(1, mFixed[5]));
@@ -262,10 +263,12 @@ void TestReadingsImport::longCodeLookedUpWhole()
     // one finds that card, never the card of its first 20 characters.
     const QString longCode = u"ST/2019/KOMPUTERY/PRACOWNIA-3/17"_s;
     const QString cut = longCode.left(20);
-    mDb->exec(u"insert into cdn.Trwale(srt_srtId, srt_Typ, srt_NrInwent, srt_Nazwa) values (900011, 11, '%1', 'Długi')"_s
-                  .arg(longCode));
-    mDb->exec(u"insert into cdn.Trwale(srt_srtId, srt_Typ, srt_NrInwent, srt_Nazwa) values (900012, 11, '%1', 'Ucięty')"_s
-                  .arg(cut));
+    mDb->exec(
+        u"insert into cdn.Trwale(srt_srtId, srt_Typ, srt_NrInwent, srt_Nazwa) values (900011, 11, '%1', 'Długi')"_s.arg(
+            longCode));
+    mDb->exec(
+        u"insert into cdn.Trwale(srt_srtId, srt_Typ, srt_NrInwent, srt_Nazwa) values (900012, 11, '%1', 'Ucięty')"_s
+            .arg(cut));
     write(mDir + u"a.txt"_s, fileOf({longCode, u"ST-"_s + longCode}));
     const Recorder plain = runImport(1);
     write(mDir + u"b.txt"_s, fileOf({u"ST-"_s + longCode}));

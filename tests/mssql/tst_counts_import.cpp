@@ -58,7 +58,7 @@ try {
                  " (990005, 12, 'TST/WNP/1', N'Licencja', 'Oprogramowanie', 0),"
                  " (990006, 11, '12345678901234567890', N'Długi numer', 'Meble', 0),"
                  " (990007, 11, 'TST/ST/2019/PRACOWNIA-3/0017', N'Bardzo długi numer', 'Meble', 0),"
-                 " (990008, 11, 'TST/ST/2019/PRACOWNIA-3', N'Ucięty numer', 'Meble', 0)"_s);
+                 " (990008, 11, 'TST/ST/2019/PRACOWNI', N'Ucięty numer', 'Meble', 0)"_s);
         mDb.exec(u"insert into cdn.Wyposazenie (wyp_wypId, wyp_NrInwent, wyp_Nazwa, wyp_JednostkaMiary, wyp_Ilosc, wyp_Stan)"
                  " values (990001, 'TST/WYP/1', N'Kabel', 'mb', 2.5, 0), (990002, 'TST/WYP/2', N'Farba', NULL, 1, 0)"_s);
     } catch (const DbError &e) {

@@ -36,9 +36,9 @@ namespace {
 
 // Fields of the grid's rows: the seven columns, the on-sheet mark, the row's position in the
 // working copy and the repeated-reading mark.
-const QStringList GridFields = {QStringLiteral("ID"),       QStringLiteral("ItemId"),    QStringLiteral("Lp"),
-                                QStringLiteral("NrInwent"), QStringLiteral("Nazwa"),     QStringLiteral("Ilosc"),
-                                QStringLiteral("JM"),       QStringLiteral("naArkuszu"), QStringLiteral("pos"),
+const QStringList GridFields = {QStringLiteral("ID"),        QStringLiteral("ItemId"),    QStringLiteral("Lp"),
+                                QStringLiteral("NrInwent"),  QStringLiteral("Nazwa"),     QStringLiteral("Ilosc"),
+                                QStringLiteral("JM"),        QStringLiteral("naArkuszu"), QStringLiteral("pos"),
                                 QStringLiteral("powtorzony")};
 constexpr int OnSheetField = 7;
 constexpr int PositionField = 8;

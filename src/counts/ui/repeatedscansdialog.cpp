@@ -19,8 +19,8 @@ RepeatedScansDialog::RepeatedScansDialog(const QList<RepeatedScan> &repeated, in
     resize(640, 420);
     auto *layout = new QVBoxLayout(this);
 
-    const QString card = kind == 3 ? QStringLiteral("wartości niematerialnej i prawnej")
-                                   : QStringLiteral("środka trwałego");
+    const QString card =
+        kind == 3 ? QStringLiteral("wartości niematerialnej i prawnej") : QStringLiteral("środka trwałego");
     lblOpis = new QLabel(
         QStringLiteral("Te numery inwentarzowe odczytano więcej niż raz (liczą się też wiersze, które arkusz "
                        "pomocniczy już zawierał). Karta %1 to jedna sztuka, więc powtórzony odczyt to zwykle ta "
