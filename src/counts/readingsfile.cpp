@@ -35,7 +35,7 @@ bool decodeWith(QStringConverter::Encoding encoding, QByteArrayView bytes, QStri
 
 bool isTrimmed(QChar ch) { return ch.unicode() <= 0x20; }
 
-// A character no label carries: what is left of one inside a code means the file is no readings file.
+// A character no label carries: one left inside a line makes the line no reading.
 bool isForeign(QChar ch) { return ch.category() == QChar::Other_Control || ch == QChar::ReplacementCharacter; }
 
 } // namespace
@@ -104,14 +104,63 @@ QStringView trimmedView(QStringView text)
 
 QString ReadingsFile::trimmed(QStringView text) { return trimmedView(text).toString(); }
 
-bool ReadingsFile::parseLine(QStringView line, int prefixLength, QString *code, int *quantity)
+namespace {
+
+qsizetype indexOfForeign(QStringView text)
 {
-    if (trimmedView(line).isEmpty())
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (isForeign(text[i]))
+            return i;
+    return -1;
+}
+
+QString foreignReason(QChar ch)
+{
+    if (ch == u'\t')
+        return QStringLiteral("tabulator wewnątrz odczytu");
+    if (ch == QChar::ReplacementCharacter)
+        return QStringLiteral("nieczytelny znak wewnątrz odczytu");
+    return QStringLiteral("znak sterujący o kodzie 0x%1 wewnątrz odczytu")
+        .arg(QString::number(ch.unicode(), 16).toUpper().rightJustified(2, u'0'));
+}
+
+} // namespace
+
+bool ReadingsFile::parseLine(QStringView line, int prefixLength, Reading *reading)
+{
+    const QStringView text = trimmedView(line);
+    if (text.isEmpty())
         return false;
-    *code = trimmedView(line.mid(CodeColumn, CodeWidth)).mid(std::max(prefixLength, 0)).toString();
+    reading->code.clear();
+    reading->quantity = 1;
+    reading->error.clear();
+    const qsizetype indent = text.data() - line.data();
+    const bool singleCode = indent < CodeWidth && !text.contains(u' ');
+    const QStringView read = singleCode ? text : trimmedView(line.left(QuantityColumn + QuantityWidth));
+    if (const qsizetype at = indexOfForeign(read); at >= 0) {
+        reading->error = foreignReason(read[at]);
+        return true;
+    }
+    const qsizetype drop = std::max(prefixLength, 0);
+    if (singleCode) {
+        reading->code = text.mid(drop).toString();
+        return true;
+    }
+    const QStringView code = trimmedView(line.mid(CodeColumn, CodeWidth));
+    if (code.isEmpty()) {
+        reading->error = QStringLiteral("brak kodu w kolumnach 1–20: „%1”").arg(read);
+        return true;
+    }
+    if (line.size() > CodeWidth && line[CodeWidth] != u' ') {
+        reading->error = QStringLiteral("w kolumnie 21 zamiast odstępu między kodem a ilością stoi „%1”, więc nie "
+                                        "wiadomo, gdzie kończy się kod: „%2”")
+                             .arg(QString(line[CodeWidth]), read);
+        return true;
+    }
+    reading->code = code.mid(drop).toString();
     bool ok = false;
     const int value = trimmedView(line.mid(QuantityColumn, QuantityWidth)).toInt(&ok, 10);
-    *quantity = ok ? value : 1;
+    reading->quantity = ok ? value : 1;
     return true;
 }
 
@@ -124,6 +173,7 @@ bool ReadingsFile::parse(const QByteArray &bytes, int prefixLength, QList<Readin
     const QList<QStringView> lines = splitLines(text);
     QList<Reading> out;
     out.reserve(lines.size());
+    qsizetype controls = 0;
     for (int i = 0; i < lines.size(); ++i) {
         const QStringView line = lines[i];
         if (line.size() > MaxLineLength) {
@@ -134,14 +184,16 @@ bool ReadingsFile::parse(const QByteArray &bytes, int prefixLength, QList<Readin
         }
         Reading r;
         r.line = i + 1;
-        if (!parseLine(line, prefixLength, &r.code, &r.quantity))
+        if (!parseLine(line, prefixLength, &r))
             continue;
-        if (std::any_of(r.code.cbegin(), r.code.cend(), isForeign)) {
-            *reason = QStringLiteral("wiersz %1 zawiera w kodzie znaki sterujące, więc plik nie jest plikiem odczytów")
-                          .arg(i + 1);
-            return false;
-        }
+        for (const QChar ch : trimmedView(line))
+            controls += isForeign(ch) && ch != u'\t';
         out.append(std::move(r));
+    }
+    if (controls >= MinBinaryControls && controls * 50 > text.size()) {
+        *reason = QStringLiteral("plik zawiera znaki sterujące w wielu miejscach (%1), więc nie jest plikiem tekstowym")
+                      .arg(controls);
+        return false;
     }
     *readings = std::move(out);
     return true;

@@ -92,6 +92,12 @@ QString ReadingsImport::missingLine(int kind, const QString &code)
            + QStringLiteral(" o numerze inwentarzowym ") + code + QLatin1Char('.');
 }
 
+QString ReadingsImport::badLine(const QString &file, const Reading &reading)
+{
+    return QStringLiteral("BŁĄD: Plik %1, wiersz %2: %3; wiersz pominięto.")
+        .arg(QFileInfo(file).fileName(), QString::number(reading.line), reading.error);
+}
+
 QString ReadingsImport::repeatedLine(int kind, const QString &code, int times)
 {
     return QStringLiteral("UWAGA: ") + QString::fromUtf8(kindText(kind).repeated)
@@ -167,17 +173,21 @@ ReadingsImport::ReadFailure ReadingsImport::readFile(const QString &path, FileCo
     // Each distinct code is looked up once; lines map to it by its rank. The codes go in sorted
     // order: neighbouring codes share the index and table pages the database has to read, which
     // on a large register makes the lookups several times faster than the scanning order.
-    std::vector<int> order(total);
-    std::iota(order.begin(), order.end(), 0);
+    // Refused lines have no code to look up.
     const QList<Reading> &readings = content->readings;
+    std::vector<int> order;
+    order.reserve(total);
+    for (int i = 0; i < total; ++i)
+        if (readings[i].isValid())
+            order.push_back(i);
     std::sort(order.begin(), order.end(), [&](int a, int b) { return readings[a].code < readings[b].code; });
     QStringList distinct;
-    content->codeOf.resize(total);
-    for (int i = 0; i < total; ++i) {
-        const QString &code = readings[order[i]].code;
+    content->codeOf.assign(total, -1);
+    for (const int i : order) {
+        const QString &code = readings[i].code;
         if (distinct.isEmpty() || distinct.constLast() != code)
             distinct.append(code);
-        content->codeOf[order[i]] = int(distinct.size()) - 1;
+        content->codeOf[i] = int(distinct.size()) - 1;
     }
     try {
         for (int start = 0; start < distinct.size(); start += LookupBatchSize) {
@@ -377,10 +387,15 @@ ReadingsImport::Result ReadingsImport::run(const QString &dir, ImportSink &sink,
         record.name = ReadingsClaim::originalName(taken.fileName());
         record.size = content.size;
         record.checksum = content.checksum;
-        record.readings = int(content.readings.size());
+        record.readings = int(std::count_if(content.readings.cbegin(), content.readings.cend(),
+                                            [](const Reading &r) { return r.isValid(); }));
         claim.hold(record, claimed);
         for (int i = 0; i < content.readings.size(); ++i) {
             const Reading &r = content.readings[i];
+            if (!r.isValid()) {
+                sink.addLogLine(badLine(file, r));
+                continue;
+            }
             const auto &asset = content.found[content.codeOf[i]];
             if (!asset) {
                 sink.addLogLine(missingLine(mKind, r.code));

@@ -101,6 +101,8 @@ public:
     // Log lines of the import.
     static QString missingLine(int kind, const QString &code);
     static QString repeatedLine(int kind, const QString &code, int times);
+    // A line of the file that is no reading, named by the file's name and the line's number.
+    static QString badLine(const QString &file, const Reading &reading);
 
 private:
     struct FileContent;

@@ -7,12 +7,15 @@
 #include "counts/readingsimport.h"
 #include "counts/ui/arkpomelem.h"
 #include "counts/ui/collectorimportcommand.h"
+#include "counts/ui/countrowsmodel.h"
+#include "counts/ui/repeatedscansdialog.h"
 #include "db/datamodule.h"
 #include "sheets/sheetgenerator.h"
 #include "sheets/sheetlist.h"
 #include "sheets/ui/dodajzeznakowego.h"
 #include "support/scriptedwindows.h"
 #include "support/testdatabase.h"
+#include "widgets/dbgrid.h"
 #include "widgets/messageservice.h"
 
 #include <QApplication>
@@ -24,6 +27,7 @@
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -63,6 +67,64 @@ std::function<int(QDialog *)> typeAndSave(const QString &text)
     };
 }
 
+// The repeated-readings dialog answered by `how`: "enter" (its default button), "each" ("Licz każdy
+// odczyt") or "close"; its rows ("code|name|times") go to *listed.
+std::function<int(QDialog *)> answerRepeated(const QString &how, QStringList *listed)
+{
+    return [how, listed](QDialog *dialog) {
+        auto *asked = qobject_cast<RepeatedScansDialog *>(dialog);
+        if (!asked)
+            return int(QDialog::Rejected);
+        listed->append(asked->windowTitle());
+        const QTableWidget *table = asked->tblOdczyty;
+        for (int r = 0; r < table->rowCount(); ++r)
+            listed->append(table->item(r, 0)->text() + u'|' + table->item(r, 1)->text() + u'|' +
+                           table->item(r, 2)->text());
+        if (how == u"enter"_s) {
+            asked->show();
+            QTest::keyClick(asked, Qt::Key_Return);
+        } else if (how == u"each"_s) {
+            asked->btnLiczKazdy->click();
+        } else {
+            asked->reject();
+        }
+        return asked->result();
+    };
+}
+
+// The object names of the dialogs the scripted service ran since the last call.
+QStringList dialogsRun()
+{
+    QStringList out;
+    for (const Shown &s : MessageService::instance().takeShown())
+        if (s.kind == MessageService::Kind::Dialog)
+            out.append(s.text);
+    return out;
+}
+
+// "code@Lp×quantity" per row of the working copy, and "code: tooltip" for each marked row.
+QString rowsOf(const TfrmArkPomElem &editor)
+{
+    QStringList out;
+    for (const CountRow &r : editor.rows())
+        out.append(u"%1@%2×%3"_s.arg(r.code).arg(r.lp).arg(r.quantity));
+    return out.join(u' ');
+}
+
+QStringList marksOf(const TfrmArkPomElem &editor)
+{
+    QStringList out;
+    const DatasetModel *model = editor.cxGrid1->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, TfrmArkPomElem::colNazwa1);
+        if (model->data(index, Qt::BackgroundRole) != QVariant(CountRowsModel::repeatedColor()))
+            continue;
+        out.append(model->data(model->index(row, TfrmArkPomElem::colNrInwent1)).toString() + u": "_s +
+                   model->data(index, Qt::ToolTipRole).toString().section(u'\n', 0, 0));
+    }
+    return out;
+}
+
 // Labels of the progress windows seen while fn runs.
 QStringList progressLabels(const std::function<void()> &fn)
 {
@@ -99,6 +161,11 @@ private Q_SLOTS:
     void largeImportShowsProgress();
     void closeAsksAfterImport();
     void prefixRule();
+    void repeatedReadings_data();
+    void repeatedReadings();
+    void repeatedReadingOfAnEarlierRow();
+    void equipmentCountsEveryReading();
+    void badLinesReported();
 
 private:
     std::unique_ptr<TfrmArkPomElem> openEditor(int sheetId, bool editable = true);
@@ -461,6 +528,124 @@ void TestCollectorButton::prefixRule()
     QCOMPARE(other->rowCount(), 1);
     QCOMPARE(other->rows()[0].code, equipment);
     QVERIFY(other->logLines().contains(ReadingsImport::missingLine(2, code.mid(1))));
+}
+
+void TestCollectorButton::repeatedReadings_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("once");
+    QTest::newRow("fixed assets, default button: once") << 1 << u"enter"_s << true;
+    QTest::newRow("fixed assets, every reading") << 1 << u"each"_s << false;
+    QTest::newRow("fixed assets, closed: as read") << 1 << u"close"_s << false;
+    QTest::newRow("intangibles, default button: once") << 3 << u"enter"_s << true;
+}
+
+void TestCollectorButton::repeatedReadings()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, how);
+    QFETCH(bool, once);
+    mSettings->setRgTypKolektoraIndex(1);
+    const QStringList c = codes(kind, 3);
+    const auto nameOf = [&](const QString &code) {
+        return mDb->scalar(u"select srt_Nazwa from cdn.Trwale where srt_NrInwent = '%1'"_s.arg(code)).toString();
+    };
+    auto editor = openEditor(mDb->generateSheet(kind));
+    QVERIFY(editor);
+    MessageService &ms = MessageService::instance();
+    QStringList listed;
+    ms.pushDialogHandler(typeAndSave(QStringList{c[0], c[1], c[0], c[2], c[0], c[1]}.join(u'\n')));
+    ms.pushDialogHandler(answerRepeated(how, &listed));
+    editor->AdvGlowButton7->click();
+
+    QCOMPARE(dialogsRun(), (QStringList{u"Form4"_s, u"RepeatedScansDialog"_s}));
+    QCOMPARE(listed, (QStringList{u"Powtórzone odczyty"_s, c[0] + u'|' + nameOf(c[0]) + u"|3"_s,
+                                  c[1] + u'|' + nameOf(c[1]) + u"|2"_s}));
+    const QString hint = once ? u"policzono raz"_s : u"policzono każdy odczyt"_s;
+    if (once) {
+        QCOMPARE(rowsOf(*editor), u"%1@1×1 %2@2×1 %3@3×1"_s.arg(c[0], c[1], c[2]));
+        QCOMPARE(
+            editor->logLines().filter(u"policzono"_s),
+            (QStringList{
+                u"INFO: Numer inwentarzowy %1 odczytano 3 razy i policzono raz (usunięte wiersze: 2)."_s.arg(c[0]),
+                u"INFO: Numer inwentarzowy %1 odczytano 2 razy i policzono raz (usunięte wiersze: 1)."_s.arg(c[1])}));
+        QCOMPARE(marksOf(*editor),
+                 (QStringList{c[0] + u": Odczytano 3 razy, "_s + hint, c[1] + u": Odczytano 2 razy, "_s + hint}));
+    } else {
+        QCOMPARE(rowsOf(*editor), u"%1@1×1 %2@2×1 %1@3×1 %3@4×1 %1@5×1 %2@6×1"_s.arg(c[0], c[1], c[2]));
+        QCOMPARE(editor->logLines().filter(u"policzono"_s).size(), 2);
+        QCOMPARE(marksOf(*editor).size(), 5);
+        QCOMPARE(marksOf(*editor).first(), c[0] + u": Odczytano 3 razy, "_s + hint);
+    }
+    // The repeated-scan warnings of the log stay as they were.
+    QCOMPARE(editor->logLines().filter(u"odczytano wielokrotnie"_s).size(), 2);
+
+    // What the grid showed is what is saved, numbered without gaps.
+    editor->AdvGlowButton4->click();
+    QCOMPARE(editor->result(), int(QDialog::Accepted));
+    const QString lps = u"select aipe_Lp from cdn.KEVInwArkuszePomElem where aipe_aipId = %1 order by aipe_Lp"_s;
+    QCOMPARE(mDb->texts(lps.arg(editor->CountSheetId)),
+             once ? (QStringList{u"1"_s, u"2"_s, u"3"_s})
+                  : (QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s}));
+}
+
+void TestCollectorButton::repeatedReadingOfAnEarlierRow()
+{
+    mSettings->setRgTypKolektoraIndex(1);
+    const QStringList c = codes(1, 3);
+    auto editor = openEditor(mSheet);
+    QVERIFY(editor);
+    MessageService &ms = MessageService::instance();
+    QStringList listed;
+    // The first import reads each card once: no question.
+    ms.pushDialogHandler(typeAndSave(c[0] + u'\n' + c[1]));
+    editor->AdvGlowButton7->click();
+    QCOMPARE(dialogsRun(), QStringList{u"Form4"_s});
+    // The second reads one of them again: counted once, no new row for it.
+    ms.pushDialogHandler(typeAndSave(c[2] + u'\n' + c[0]));
+    ms.pushDialogHandler(answerRepeated(u"enter"_s, &listed));
+    editor->AdvGlowButton7->click();
+    QCOMPARE(dialogsRun(), (QStringList{u"Form4"_s, u"RepeatedScansDialog"_s}));
+    QCOMPARE(listed.size(), 2);
+    QVERIFY2(listed[1].startsWith(c[0] + u'|') && listed[1].endsWith(u"|2"_s), qPrintable(listed[1]));
+    QCOMPARE(rowsOf(*editor), u"%1@1×1 %2@2×1 %3@3×1"_s.arg(c[0], c[1], c[2]));
+    QCOMPARE(marksOf(*editor), QStringList{c[0] + u": Odczytano 2 razy, policzono raz"_s});
+    QVERIFY(editor->logLines().contains(
+        u"INFO: Numer inwentarzowy %1 odczytano 2 razy i policzono raz (usunięte wiersze: 1)."_s.arg(c[0])));
+}
+
+void TestCollectorButton::equipmentCountsEveryReading()
+{
+    mSettings->setRgTypKolektoraIndex(1);
+    const QStringList e = codes(2, 1);
+    auto editor = openEditor(mDb->generateSheet(2));
+    QVERIFY(editor);
+    QStringList listed;
+    MessageService::instance().pushDialogHandler(typeAndSave(e[0] + u'\n' + e[0] + u'\n' + e[0]));
+    MessageService::instance().pushDialogHandler(answerRepeated(u"enter"_s, &listed));
+    editor->AdvGlowButton7->click();
+    QCOMPARE(dialogsRun(), QStringList{u"Form4"_s});
+    QVERIFY(listed.isEmpty());
+    QCOMPARE(editor->rowCount(), 3);
+    QCOMPARE(marksOf(*editor), QStringList());
+}
+
+void TestCollectorButton::badLinesReported()
+{
+    // A TAB between two labels in the first file: that line is reported, the rest is read.
+    mSettings->setRgTypKolektoraIndex(1);
+    const QStringList c = codes(1, 4);
+    write(readingsDir() + u"a.txt"_s, (c[0] + u"\r\n"_s + c[1] + u'\t' + c[2] + u"\r\n"_s + c[3]).toUtf8());
+    write(readingsDir() + u"b.txt"_s, c[2].toUtf8());
+    auto editor = openEditor(mSheet);
+    QVERIFY(editor);
+    editor->AdvGlowButton7->click(); // the code-list window cancelled: the waiting files are read
+    QCOMPARE(textsOf(Test::messageBoxes(true)), QStringList());
+    QCOMPARE(editor->rowCount(), 3);
+    QCOMPARE(editor->logLines().filter(u"BŁĄD"_s),
+             QStringList{u"BŁĄD: Plik a.txt, wiersz 2: tabulator wewnątrz odczytu; wiersz pominięto."_s});
+    QCOMPARE(QDir(readingsDir()).entryList(QDir::Files), QStringList());
 }
 
 QTEST_MAIN(TestCollectorButton)

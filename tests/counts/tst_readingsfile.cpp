@@ -10,7 +10,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// "code|quantity" per reading.
+// "code|quantity" per reading; a refused line as "!line: reason".
 QStringList parsed(const QByteArray &bytes, int prefixLength, QString *reason)
 {
     QList<Reading> readings;
@@ -18,8 +18,26 @@ QStringList parsed(const QByteArray &bytes, int prefixLength, QString *reason)
         return {u"<error>"_s};
     QStringList out;
     for (const Reading &r : readings)
-        out.append(r.code + u'|' + QString::number(r.quantity));
+        out.append(r.isValid() ? r.code + u'|' + QString::number(r.quantity) : u"!%1: %2"_s.arg(r.line).arg(r.error));
     return out;
+}
+
+// An expected "!line: words" matches a refused line of that number whose reason holds the words.
+bool matches(const QStringList &got, const QStringList &expected)
+{
+    if (got.size() != expected.size())
+        return false;
+    for (int i = 0; i < got.size(); ++i) {
+        if (!expected[i].startsWith(u'!')) {
+            if (got[i] != expected[i])
+                return false;
+            continue;
+        }
+        const QString head = expected[i].section(u' ', 0, 0);
+        if (!got[i].startsWith(head + u' ') || !got[i].contains(expected[i].section(u' ', 1)))
+            return false;
+    }
+    return true;
 }
 
 QByteArray utf16(const QString &text, bool littleEndian)
@@ -61,9 +79,8 @@ void TestReadingsFile::lines_data()
     QTest::newRow("quantity trimmed, beyond column 41 ignored") << padded + "   17                XYZ\n"
                                                                 << 0 << QStringList{u"AB123|17"_s};
     QTest::newRow("quantity too large is no integer") << padded + " 99999999999\n" << 0 << QStringList{u"AB123|1"_s};
-    QTest::newRow("code cut at column 20")
-        << QByteArray("123456789012345678901234\n") << 0 << QStringList{u"12345678901234567890|234"_s};
-    QTest::newRow("column 21 not read") << QByteArray("AB123               7\n") << 0 << QStringList{u"AB123|1"_s};
+    QTest::newRow("twenty-character code and quantity")
+        << QByteArray("12345678901234567890 2\n") << 0 << QStringList{u"12345678901234567890|2"_s};
     QTest::newRow("blanks and control characters trimmed")
         << QByteArray("\t  AB1\x02 \n") << 0 << QStringList{u"AB1|1"_s};
     QTest::newRow("empty and blank lines skipped")
@@ -84,6 +101,59 @@ void TestReadingsFile::lines_data()
         << QByteArray("  ST-0001             2\r\n") << 3 << QStringList{u"0001|2"_s};
     QTest::newRow("no prefix") << QByteArray("ST-0001\r\n") << 0 << QStringList{u"ST-0001|1"_s};
     QTest::newRow("empty file") << QByteArray() << 0 << QStringList{};
+
+    // One label per line (a keyboard-wedge scanner): a code of any length.
+    QTest::newRow("long wedge code whole")
+        << QByteArray("123456789012345678901234\n") << 0 << QStringList{u"123456789012345678901234|1"_s};
+    QTest::newRow("wedge code of 40 characters")
+        << QByteArray("  ST/2019/KOMPUTERY/PRACOWNIA-3/00000017\r\nAB1\r\n") << 0
+        << QStringList{u"ST/2019/KOMPUTERY/PRACOWNIA-3/00000017|1"_s, u"AB1|1"_s};
+    QTest::newRow("21 characters without a blank")
+        << QByteArray("ABCDEFGHIJKLMNOPQRST5\n") << 0 << QStringList{u"ABCDEFGHIJKLMNOPQRST5|1"_s};
+    QTest::newRow("long wedge code after the prefix")
+        << QByteArray("ST-ABCDEFGHIJKLMNOPQRSTUVW\r\n") << 3 << QStringList{u"ABCDEFGHIJKLMNOPQRSTUVW|1"_s};
+    QTest::newRow("wedge code with framing bytes") << QByteArray("\x02"
+                                                                 "ABCDEFGHIJKLMNOPQRSTUVW\x03\r\n")
+                                                   << 0 << QStringList{u"ABCDEFGHIJKLMNOPQRSTUVW|1"_s};
+
+    // Fixed columns whose column 21 is no separator: refused, not cut.
+    QTest::newRow("column 21 not blank") << QByteArray("AB123               7\n") << 0
+                                         << QStringList{u"!1: w kolumnie 21 zamiast odstępu"_s};
+    QTest::newRow("long label with blanks") << QByteArray("A1\r\nŚRODEK TRWAŁY NR 00012345\r\nA2\r\n") << 0
+                                            << QStringList{u"A1|1"_s, u"!2: „ŚRODEK TRWAŁY NR 00012345”"_s, u"A2|1"_s};
+    QTest::newRow("long code then quantity")
+        << QByteArray("ABCDEFGHIJKLMNOPQRSTUV 3\n") << 0 << QStringList{u"!1: stoi „U”"_s};
+    QTest::newRow("no code in columns 1 to 20")
+        << QByteArray("                     5\n") << 0 << QStringList{u"!1: brak kodu w kolumnach 1–20"_s};
+    QTest::newRow("code with a blank, no quantity") << QByteArray("AB 123\n") << 0 << QStringList{u"AB 123|1"_s};
+
+    // Control characters inside a line refuse that line only; line numbers count every line.
+    QTest::newRow("TAB between labels") << QByteArray("A1\r\n\r\nAB123\tAB124\r\nA2\r\n") << 0
+                                        << QStringList{u"A1|1"_s, u"!3: tabulator wewnątrz odczytu"_s, u"A2|1"_s};
+    QTest::newRow("stray control byte") << QByteArray("A1\nA\x1B"
+                                                      "2\nA3")
+                                        << 0
+                                        << QStringList{u"A1|1"_s, u"!2: znak sterujący o kodzie 0x1B"_s, u"A3|1"_s};
+    QTest::newRow("control byte in the quantity") << padded + " 1\x01"
+                                                              "2\r\n"
+                                                  << 0 << QStringList{u"!1: znak sterujący o kodzie 0x01"_s};
+    QTest::newRow("undefined Windows-1250 byte") << QByteArray("A\x81"
+                                                               "B\r\nC\r\n")
+                                                 << 0 << QStringList{u"!1: znak sterujący o kodzie 0x81"_s, u"C|1"_s};
+    QTest::newRow("control byte beyond column 41 ignored") << padded + " 3" + QByteArray(19, ' ') + "\x01X\r\n"
+                                                           << 0 << QStringList{u"AB123|3"_s};
+    QByteArray fewStray;
+    for (int i = 0; i < 15; ++i)
+        fewStray += "A" + QByteArray::number(i) +
+                    "\x07"
+                    "B\r\n";
+    const QStringList fewStrayLines = [] {
+        QStringList out;
+        for (int i = 1; i <= 15; ++i)
+            out.append(u"!%1: 0x07"_s.arg(i));
+        return out;
+    }();
+    QTest::newRow("fifteen stray bytes are bad lines, not a bad file") << fewStray << 0 << fewStrayLines;
 }
 
 void TestReadingsFile::lines()
@@ -92,7 +162,8 @@ void TestReadingsFile::lines()
     QFETCH(int, prefix);
     QFETCH(QStringList, expected);
     QString reason;
-    QCOMPARE(parsed(bytes, prefix, &reason), expected);
+    const QStringList got = parsed(bytes, prefix, &reason);
+    QVERIFY2(matches(got, expected), qPrintable(u"got: "_s + got.join(u" ¦ "_s)));
     QVERIFY(reason.isEmpty());
 }
 
@@ -105,6 +176,11 @@ void TestReadingsFile::badFiles_data()
     for (int i = 0; i < 4096; ++i)
         binary.append(char((i * 37 + 11) % 256 == 0 ? 1 : (i * 37 + 11) % 256));
     QTest::newRow("binary content") << binary << u"znaki sterujące"_s;
+    QByteArray manyStray;
+    for (int i = 0; i < 16; ++i)
+        manyStray += "A\x07"
+                     "B\r\n";
+    QTest::newRow("control characters on every line") << manyStray << u"znaki sterujące"_s;
     QTest::newRow("a NUL byte") << QByteArray("A1\r\nA\0002\r\n", 9) << u"bajty zerowe"_s;
     QTest::newRow("a line of 1 MB") << QByteArray("A1\r\n") + QByteArray(1 << 20, 'x') << u"wiersz 2 ma ponad"_s;
     QTest::newRow("invalid UTF-8 after a UTF-8 mark") << QByteArray("\xEF\xBB\xBF"
@@ -123,7 +199,7 @@ void TestReadingsFile::badFiles()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, reason);
-    QList<Reading> readings{Reading{1, u"stale"_s, 1}};
+    QList<Reading> readings{Reading{1, u"stale"_s, 1, {}}};
     QString why;
     QVERIFY(!ReadingsFile::parse(bytes, 0, &readings, &why));
     QVERIFY2(why.contains(reason), qPrintable(why));

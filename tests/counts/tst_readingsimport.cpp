@@ -76,6 +76,8 @@ private Q_SLOTS:
     void lowestKeyWhenSeveralMatch();
     void batchesTheLookups();
     void filesInListingOrderOnlyTxt();
+    void badLinesDoNotStopTheFile();
+    void longCodeLookedUpWhole();
     void refusedFileMovedAside_data();
     void refusedFileMovedAside();
     void databaseErrorDeliversNothing();
@@ -254,6 +256,56 @@ void TestReadingsImport::filesInListingOrderOnlyTxt()
     QVERIFY(QFile::exists(mDir + u"archiwum/2.TXT.txt"_s));
     QVERIFY(QFile::exists(mDir + u"3.csv"_s));
     QVERIFY(QFile::exists(mDir + u"4.txt/5.txt"_s));
+}
+
+void TestReadingsImport::badLinesDoNotStopTheFile()
+{
+    // A TAB between two labels, a stray byte and a label cut by column 21 in the first file.
+    const QByteArray first = mFixed[0].toUtf8() + "\r\n" + mFixed[1].toUtf8() + "\t" + mFixed[2].toUtf8() + "\r\n" +
+                             mFixed[3].toUtf8() + "\r\nX\x1BY\r\n" + u"ŚRODEK TRWAŁY NR 00012345"_s.toUtf8() + "\r\n" +
+                             mFixed[4].toUtf8() + "\r\n";
+    write(mDir + u"a.txt"_s, first);
+    write(mDir + u"b.txt"_s, fileOf({mFixed[5]}));
+    ReadingsImport::Result result;
+    const Recorder got = runImport(1, {}, &result);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(result.files, 2);
+    QCOMPARE(result.rows, 4);
+    QCOMPARE(got.entries.size(), 7);
+    QCOMPARE(got.entries[0], expectedLine(1, mFixed[0]));
+    QVERIFY2(got.entries[1].startsWith(u"BŁĄD: Plik a.txt, wiersz 2: tabulator"_s), qPrintable(got.entries[1]));
+    QCOMPARE(got.entries[2], expectedLine(1, mFixed[3]));
+    QCOMPARE(got.entries[3],
+             u"BŁĄD: Plik a.txt, wiersz 4: znak sterujący o kodzie 0x1B wewnątrz odczytu; wiersz pominięto."_s);
+    QVERIFY2(got.entries[4].startsWith(u"BŁĄD: Plik a.txt, wiersz 5: w kolumnie 21"_s), qPrintable(got.entries[4]));
+    QCOMPARE(got.entries[5], expectedLine(1, mFixed[4]));
+    QCOMPARE(got.entries[6], expectedLine(1, mFixed[5]));
+    // Both files were read, so both went to the archive.
+    QCOMPARE(contentOf(mDir + u"archiwum/a.txt.txt"_s), first);
+    QVERIFY(QFile::exists(mDir + u"archiwum/b.txt.txt"_s));
+    QCOMPARE(QDir(mDir).entryList(QDir::Files), QStringList());
+}
+
+void TestReadingsImport::longCodeLookedUpWhole()
+{
+    // Inventory numbers longer than the 20 columns of the reader's format exist: a wedge scan of
+    // one finds that card, never the card of its first 20 characters.
+    const QString longCode = u"ST/2019/KOMPUTERY/PRACOWNIA-3/17"_s;
+    const QString cut = longCode.left(20);
+    mDb->exec(
+        u"insert into cdn.Trwale(srt_srtId, srt_Typ, srt_NrInwent, srt_Nazwa) values (900011, 11, '%1', 'Długi')"_s.arg(
+            longCode));
+    mDb->exec(
+        u"insert into cdn.Trwale(srt_srtId, srt_Typ, srt_NrInwent, srt_Nazwa) values (900012, 11, '%1', 'Ucięty')"_s
+            .arg(cut));
+    write(mDir + u"a.txt"_s, fileOf({longCode, u"ST-"_s + longCode}));
+    const Recorder plain = runImport(1);
+    write(mDir + u"b.txt"_s, fileOf({u"ST-"_s + longCode}));
+    const Recorder prefixed = runImport(1, u"ST-"_s);
+    mDb->exec(u"delete from cdn.Trwale where srt_srtId in (900011, 900012)"_s);
+    QCOMPARE(plain.entries, (QStringList{u"ROW 900011|%1|szt|1|Długi"_s.arg(longCode),
+                                         ReadingsImport::missingLine(1, u"ST-"_s + longCode)}));
+    QCOMPARE(prefixed.entries, QStringList{u"ROW 900011|%1|szt|1|Długi"_s.arg(longCode)});
 }
 
 void TestReadingsImport::refusedFileMovedAside_data()

@@ -59,7 +59,9 @@ try {
                  " (990001, 11, 'TST/ST/1', N'Biurko', 'Meble', 0), (990002, 11, N'TST/ŁÓDŹ/2', N'Szafa żółta', 'Meble', 0),"
                  " (990004, 11, 'TST/DWA', N'Drugi', 'Meble', 0), (990003, 11, 'TST/DWA', N'Pierwszy', 'Meble', 0),"
                  " (990005, 12, 'TST/WNP/1', N'Licencja', 'Oprogramowanie', 0),"
-                 " (990006, 11, '12345678901234567890', N'Długi numer', 'Meble', 0)"_s);
+                 " (990006, 11, '12345678901234567890', N'Długi numer', 'Meble', 0),"
+                 " (990007, 11, 'TST/ST/2019/PRACOWNIA-3/0017', N'Bardzo długi numer', 'Meble', 0),"
+                 " (990008, 11, 'TST/ST/2019/PRACOWNI', N'Ucięty numer', 'Meble', 0)"_s);
         mDb.exec(u"insert into cdn.Wyposazenie (wyp_wypId, wyp_NrInwent, wyp_Nazwa, wyp_JednostkaMiary, wyp_Ilosc, wyp_Stan)"
                  " values (990001, 'TST/WYP/1', N'Kabel', 'mb', 2.5, 0), (990002, 'TST/WYP/2', N'Farba', NULL, 1, 0)"_s);
     } catch (const DbError &e) {
@@ -116,6 +118,16 @@ void TestMssqlCountsImport::lookups_data()
                                            << QStringList{u"ROW 990003|TST/DWA|szt|1|Pierwszy"_s};
     QTest::newRow("twenty characters") << 1 << QByteArray("12345678901234567890 2\r\n")
                                        << QStringList{u"ROW 990006|12345678901234567890|szt|2|Długi numer"_s};
+    QTest::newRow("a code longer than twenty characters, looked up whole")
+        << 1 << QByteArray("TST/ST/2019/PRACOWNIA-3/0017\r\n")
+        << QStringList{u"ROW 990007|TST/ST/2019/PRACOWNIA-3/0017|szt|1|Bardzo długi numer"_s};
+    QTest::newRow("a bad line in between")
+        << 1 << QByteArray("TST/ST/1\r\nTST/ST/1\tTST/DWA\r\nTST/ST/2019/PRACOWNIA-3 0017 2\r\nTST/DWA\r\n")
+        << QStringList{u"ROW 990001|TST/ST/1|szt|1|Biurko"_s,
+                       u"BŁĄD: Plik odczyt.txt, wiersz 2: tabulator wewnątrz odczytu; wiersz pominięto."_s,
+                       u"BŁĄD: Plik odczyt.txt, wiersz 3: w kolumnie 21 zamiast odstępu między kodem a ilością stoi "
+                       u"„A”, więc nie wiadomo, gdzie kończy się kod: „TST/ST/2019/PRACOWNIA-3 0017 2”; wiersz pominięto."_s,
+                       u"ROW 990003|TST/DWA|szt|1|Pierwszy"_s};
     QTest::newRow("intangibles") << 3 << QByteArray("TST/WNP/1\r\nTST/ST/1\r\n")
                                  << QStringList{u"ROW 990005|TST/WNP/1|szt|1|Licencja"_s,
                                                 ReadingsImport::missingLine(3, u"TST/ST/1"_s)};

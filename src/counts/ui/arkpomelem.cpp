@@ -35,13 +35,15 @@ namespace Spisarka {
 
 namespace {
 
-// Fields of the grid's rows: the seven columns, the on-sheet mark and the row's position in the
-// working copy.
-const QStringList GridFields = {QStringLiteral("ID"),       QStringLiteral("ItemId"),    QStringLiteral("Lp"),
-                                QStringLiteral("NrInwent"), QStringLiteral("Nazwa"),     QStringLiteral("Ilosc"),
-                                QStringLiteral("JM"),       QStringLiteral("naArkuszu"), QStringLiteral("pos")};
+// Fields of the grid's rows: the seven columns, the on-sheet mark, the row's position in the
+// working copy and the repeated-reading mark.
+const QStringList GridFields = {QStringLiteral("ID"),        QStringLiteral("ItemId"),    QStringLiteral("Lp"),
+                                QStringLiteral("NrInwent"),  QStringLiteral("Nazwa"),     QStringLiteral("Ilosc"),
+                                QStringLiteral("JM"),        QStringLiteral("naArkuszu"), QStringLiteral("pos"),
+                                QStringLiteral("powtorzony")};
 constexpr int OnSheetField = 7;
 constexpr int PositionField = 8;
+constexpr int RepeatedField = 9;
 
 } // namespace
 
@@ -61,6 +63,7 @@ TfrmArkPomElem::TfrmArkPomElem(QWidget *owner)
     mGridRows = new Dataset(this);
     mGridRows->setData(GridFields, {});
     mModel = new CountRowsModel(mGridRows, colIlosc1, GridFields.at(OnSheetField), this);
+    mModel->setRepeatedField(GridFields.at(RepeatedField));
     mModel->quantityEdited = [this](int viewRow, int quantity) { onQuantityEdited(viewRow, quantity); };
     buildControls();
 
@@ -345,13 +348,36 @@ void TfrmArkPomElem::endBulkAdd()
         refreshGrid(int(mRows.size()) - 1);
 }
 
+void TfrmArkPomElem::settleRepeatedScans(const QList<RepeatedScan> &repeated, int firstImported, bool countOnce)
+{
+    if (repeated.isEmpty())
+        return;
+    QHash<int, int> dropped;
+    if (countOnce) {
+        const std::vector<int> drop = RepeatedScans::rowsToDrop(mRows, firstImported, repeated);
+        for (const int position : drop)
+            ++dropped[mRows[position].itemId];
+        RepeatedScans::removeRows(&mRows, drop);
+    }
+    QHash<int, QString> notes;
+    for (const RepeatedScan &scan : repeated) {
+        notes.insert(scan.itemId, RepeatedScans::markHint(scan, countOnce));
+        addLogLine(countOnce ? RepeatedScans::countedOnceLine(scan, dropped.value(scan.itemId))
+                             : RepeatedScans::countedAsReadLine(scan));
+    }
+    for (CountRow &row : mRows)
+        if (const auto it = notes.constFind(row.itemId); it != notes.cend())
+            row.repeatedNote = *it;
+    refreshGrid(int(mRows.size()) - 1);
+}
+
 void TfrmArkPomElem::refreshGrid(int focusPosition)
 {
     std::vector<std::vector<QVariant>> rows;
     rows.reserve(mRows.size());
     for (size_t i = 0; i < mRows.size(); ++i) {
         const CountRow &r = mRows[i];
-        rows.push_back({r.id, r.itemId, r.lp, r.code, r.name, r.quantity, r.unit, r.onSheet, int(i)});
+        rows.push_back({r.id, r.itemId, r.lp, r.code, r.name, r.quantity, r.unit, r.onSheet, int(i), r.repeatedNote});
     }
     mModel->setQuantityEditable(false);
     cxGrid1->setEditable(false);

@@ -1,5 +1,6 @@
 #pragma once
 #include "counts/countrow.h"
+#include "counts/repeatedscans.h"
 
 #include <QDialog>
 #include <QHash>
@@ -64,6 +65,11 @@ public:
     // once at the end (one statement for the marks). For imports of many rows.
     void beginBulkAdd();
     void endBulkAdd();
+
+    // After an import whose rows begin at position firstImported: counts each repeated asset once
+    // (its other imported rows go, Lp closes up) or as read, marks the asset's rows in the grid
+    // until the save and says so in the log.
+    void settleRepeatedScans(const QList<RepeatedScan> &repeated, int firstImported, bool countOnce);
 
     // The working copy: every row, whatever the filter row shows, in grid order.
     const std::vector<CountRow> &rows() const { return mRows; }

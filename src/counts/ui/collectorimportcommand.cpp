@@ -7,7 +7,9 @@
 #include "counts/readingsclaim.h"
 #include "counts/readerprogramtransfer.h"
 #include "counts/readingsimport.h"
+#include "counts/repeatedscans.h"
 #include "counts/ui/arkpomelem.h"
+#include "counts/ui/repeatedscansdialog.h"
 #include "counts/wedgetransfer.h"
 #include "db/datamodule.h"
 #include "sheets/ui/dodajzeznakowego.h"
@@ -217,6 +219,7 @@ void CollectorImportCommand::run(TfrmArkPomElem &editor)
         QApplication::processEvents();
     });
 
+    const int firstImported = editor.rowCount();
     ReadingsImport::Result result;
     {
         EditorSink sink(editor);
@@ -233,6 +236,15 @@ void CollectorImportCommand::run(TfrmArkPomElem &editor)
                            QMessageBox::Ok, &editor);
     if (!result.ok)
         messages().error(result.error, &editor);
+
+    // A card of a fixed asset or an intangible is one piece: the user decides, once for all of
+    // this import's repeated readings, whether they count.
+    if (RepeatedScans::appliesTo(kind)) {
+        const QList<RepeatedScan> repeated = RepeatedScans::find(editor.rows(), firstImported);
+        if (!repeated.isEmpty())
+            editor.settleRepeatedScans(repeated, firstImported,
+                                       RepeatedScansDialog::askCountOnce(repeated, kind, &editor));
+    }
 }
 
 } // namespace Spisarka

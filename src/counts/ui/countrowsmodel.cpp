@@ -23,15 +23,32 @@ QColor CountRowsModel::notOnSheetColor()
     return QColor(255, 214, 153);
 }
 
+QColor CountRowsModel::repeatedColor()
+{
+    return QColor(255, 179, 186);
+}
+
 QVariant CountRowsModel::data(const QModelIndex &index, int role) const
 {
     if ((role == Qt::BackgroundRole || role == Qt::ToolTipRole) && index.isValid() && dataset()) {
-        const int field = dataset()->fieldIndex(mOnSheetField);
-        if (field < 0 || index.row() >= dataset()->recordCount() || dataset()->cell(index.row(), field).toBool())
+        const Dataset &rows = *dataset();
+        if (index.row() >= rows.recordCount())
             return {};
-        if (role == Qt::BackgroundRole)
-            return notOnSheetColor();
-        return notOnSheetHint();
+        const int onSheetField = rows.fieldIndex(mOnSheetField);
+        const int repeatedField = mRepeatedField.isEmpty() ? -1 : rows.fieldIndex(mRepeatedField);
+        const bool notOnSheet = onSheetField >= 0 && !rows.cell(index.row(), onSheetField).toBool();
+        const QString repeated = repeatedField >= 0 ? rows.cell(index.row(), repeatedField).toString() : QString();
+        if (role == Qt::BackgroundRole) {
+            if (!repeated.isEmpty())
+                return repeatedColor();
+            return notOnSheet ? QVariant(notOnSheetColor()) : QVariant();
+        }
+        QStringList hints;
+        if (!repeated.isEmpty())
+            hints.append(repeated);
+        if (notOnSheet)
+            hints.append(notOnSheetHint());
+        return hints.isEmpty() ? QVariant() : QVariant(hints.join(QLatin1Char('\n')));
     }
     return DatasetModel::data(index, role);
 }
