@@ -12,6 +12,9 @@ QByteArray WedgeTransfer::fileBytes(const QString &typedText)
     QString text = typedText;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    // Scanners can be set to end a code with TAB instead of Enter: each code still is a line.
+    text.replace(QStringLiteral("\t\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\t'), QLatin1Char('\n'));
     if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n')))
         text += QLatin1Char('\n');
     text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));

@@ -153,6 +153,8 @@ void TestCollectorTransfer::wedgeSavesTextUnchanged_data()
     QTest::newRow("last line without a break") << u"ST/1\n  ST/2 "_s << QByteArray("ST/1\r\n  ST/2 \r\n");
     QTest::newRow("Windows-1250") << u"Łódź/1\n"_s << QByteArray("\xA3\xF3\x64\x9F/1\r\n");
     QTest::newRow("beyond Windows-1250") << u"Ω/1\n"_s << QByteArray("\xEF\xBB\xBF\xCE\xA9/1\r\n");
+    // A scanner set to end each code with TAB: one code per line all the same.
+    QTest::newRow("codes ended by TAB") << u"ST/1\tST/2\t"_s << QByteArray("ST/1\r\nST/2\r\n");
 }
 
 void TestCollectorTransfer::wedgeSavesTextUnchanged()
