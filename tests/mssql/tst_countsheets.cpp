@@ -3,7 +3,9 @@
 #include "db/datamodule.h"
 #include "db/schemainstaller.h"
 #include "db/sqldialect.h"
+#include "support/countconflictcases.h"
 #include "support/mssqldatabase.h"
+#include "support/testguard.h"
 #include "widgets/messageservice.h"
 
 #include <QTest>
@@ -39,6 +41,10 @@ private Q_SLOTS:
     void writesRecheckWhatWasRead();
     void rowsJoinTheRegister();
     void indexesAreInstalled();
+    void saveAgainstAnotherUser_data();
+    void saveAgainstAnotherUser();
+    void abandonKeepsOtherUsersWork_data();
+    void abandonKeepsOtherUsersWork();
 
 private:
     void exec(const QString &sql) { mDb.exec(sql); }
@@ -375,6 +381,31 @@ void TestMssqlCountSheets::indexesAreInstalled()
     QCOMPARE(SchemaInstaller(mDb.dm()).InstallSchema(), QStringList());
     QCOMPARE(indexes(), 4);
 }
+
+void TestMssqlCountSheets::saveAgainstAnotherUser_data()
+{
+    Test::CountConflictCases::addSaveData();
+}
+
+void TestMssqlCountSheets::saveAgainstAnotherUser()
+try {
+    const int sheet = createSheet(1, true);
+    Test::CountConflictCases::runSave(mDb, Test::MssqlDatabase::params(), sheet,
+                                      {FirstCard, FirstCard + 1, FirstCard + 2, FirstCard + 3, FirstCard + 4});
+}
+SPISARKA_TEST_CATCH
+
+void TestMssqlCountSheets::abandonKeepsOtherUsersWork_data()
+{
+    Test::CountConflictCases::addAbandonData();
+}
+
+void TestMssqlCountSheets::abandonKeepsOtherUsersWork()
+try {
+    const int sheet = createSheet(1, true);
+    Test::CountConflictCases::runAbandon(mDb, Test::MssqlDatabase::params(), sheet, FirstCard);
+}
+SPISARKA_TEST_CATCH
 
 QTEST_MAIN(TestMssqlCountSheets)
 #include "tst_countsheets.moc"
