@@ -88,11 +88,11 @@ QVariantList countSheetState(Tdm &data, const QSqlDatabase &db, int countSheetId
     return rows.empty() ? QVariantList() : rows.front();
 }
 
-CountSheetCheck checkState(const QVariantList &state, bool requireBuffer)
+CountSheetCheck checkState(const QVariantList &state)
 {
     if (state.isEmpty())
         return CountSheetCheck::CountSheetGone;
-    if (requireBuffer && state.at(2).toInt() != 1)
+    if (state.at(2).toInt() != 1)
         return CountSheetCheck::SheetNotInBuffer;
     return CountSheetCheck::Ok;
 }
@@ -260,11 +260,11 @@ NewCountSheet CountSheetStore::create(Tdm &data, int sheetId)
     return created;
 }
 
-CountSheetCheck CountSheetStore::remove(Tdm &data, int countSheetId, bool requireBuffer)
+CountSheetCheck CountSheetStore::remove(Tdm &data, int countSheetId)
 {
     WriteTransaction tx(data.ADConnection1);
     const QVariantList state = countSheetState(data, tx.db(), countSheetId);
-    const CountSheetCheck check = checkState(state, requireBuffer);
+    const CountSheetCheck check = checkState(state);
     if (check != CountSheetCheck::Ok) {
         tx.rollback();
         return check;
@@ -288,7 +288,7 @@ CountSheetCheck CountSheetStore::abandon(Tdm &data, int countSheetId)
     WriteTransaction tx(data.ADConnection1);
     const QString hint = data.dialect().lockingReadHint();
     const QVariantList state = countSheetState(data, tx.db(), countSheetId);
-    const CountSheetCheck check = checkState(state, true);
+    const CountSheetCheck check = checkState(state);
     if (check != CountSheetCheck::Ok) {
         tx.rollback();
         return check;
@@ -510,7 +510,7 @@ CountSheetSaveResult CountSheetStore::save(Tdm &data, const CountSheetSave &s)
     const QString hint = data.dialect().lockingReadHint();
 
     try {
-        result.check = checkState(countSheetState(data, db, s.countSheetId), true);
+        result.check = checkState(countSheetState(data, db, s.countSheetId));
         if (result.check != CountSheetCheck::Ok) {
             tx->rollback();
             return result;

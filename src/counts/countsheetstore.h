@@ -90,9 +90,9 @@ public:
     // write lock; the operator is always 1, the main administrator.
     static NewCountSheet create(Tdm &data, int sheetId);
     // Deletes a count sheet, its rows first (so that the trigger recomputes the sheet's counted
-    // quantities), and moves the higher numbers of its sheet down by one. With requireBuffer the
-    // inventory sheet must still be in the buffer.
-    static CountSheetCheck remove(Tdm &data, int countSheetId, bool requireBuffer = true);
+    // quantities), and moves the higher numbers of its sheet down by one; only while the
+    // inventory sheet is still in the buffer.
+    static CountSheetCheck remove(Tdm &data, int countSheetId);
     // Deletes a new count sheet whose editor closed without a save, with the same renumbering, but
     // only while it is still empty (no row stored, whoever wrote it) and its inventory sheet still
     // in the buffer: otherwise another user has counted on it meanwhile and everything stays.
