@@ -8,8 +8,10 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStringList>
 #include <algorithm>
 #include <optional>
+#include <tuple>
 
 namespace Spisarka {
 
@@ -40,15 +42,19 @@ QSqlQuery prepare(const QSqlDatabase &db, const QString &sql)
     return q;
 }
 
-void execute(QSqlQuery &q)
+// Runs a write; returns the number of rows it changed.
+int execute(QSqlQuery &q)
 {
     if (!q.exec())
         throw DbError(textOf(q.lastError()));
+    // Taken before the later results are stepped over: the drivers count only the current one.
+    const int affected = q.numRowsAffected();
     // SQL Server reports a failure inside a trigger with a later result of the statement.
     while (q.nextResult()) {
     }
     if (q.lastError().isValid())
         throw DbError(textOf(q.lastError()));
+    return affected;
 }
 
 // The rows of a query, each as its values in column order.
@@ -82,23 +88,113 @@ QVariantList countSheetState(Tdm &data, const QSqlDatabase &db, int countSheetId
     return rows.empty() ? QVariantList() : rows.front();
 }
 
-CountSheetCheck checkState(const QVariantList &state, bool requireBuffer)
+CountSheetCheck checkState(const QVariantList &state)
 {
     if (state.isEmpty())
         return CountSheetCheck::CountSheetGone;
-    if (requireBuffer && state.at(2).toInt() != 1)
+    if (state.at(2).toInt() != 1)
         return CountSheetCheck::SheetNotInBuffer;
     return CountSheetCheck::Ok;
 }
 
-// "?,?,...,?" for n values.
-QString marks(int n)
+// The stored rows of a count sheet: aipe_aipeId -> (Lp, quantity). With the engine's locking hint
+// inside a write transaction, so that nobody changes them before the commit.
+using RowValues = QHash<int, std::pair<int, int>>;
+RowValues storedRows(const QSqlDatabase &db, int countSheetId, const QString &hint)
 {
-    QString s;
-    s.reserve(n * 2);
-    for (int i = 0; i < n; ++i)
-        s += i ? QStringLiteral(",?") : QStringLiteral("?");
-    return s;
+    QSqlQuery q = prepare(
+        db,
+        QStringLiteral("select aipe_aipeId, aipe_Lp, aipe_Ilosc from cdn.KEVInwArkuszePomElem%1 where aipe_aipId = ?")
+            .arg(hint));
+    q.addBindValue(countSheetId);
+    RowValues values;
+    for (const QVariantList &row : select(q))
+        values.insert(row.at(0).toInt(), {row.at(1).toInt(), row.at(2).toInt()});
+    return values;
+}
+
+// What the save writes of the stored rows, once they have been compared with what is stored now.
+struct RowWrites
+{
+    struct Update
+    {
+        const CountRow *row;
+        bool lp;       // the Lp changed
+        bool quantity; // the quantity changed
+        int readQuantity;
+    };
+    std::vector<Update> updates;
+    std::vector<std::pair<int, int>> deletes; // id, quantity as read
+    std::vector<CountRowConflict> conflicts;
+};
+
+// Compares the working copy with the rows as read and as stored now: every update and delete the
+// save would make, and every one of them that another user's change forbids.
+RowWrites planRowWrites(const std::vector<CountRow> &rows, const QHash<int, StoredCountRow> &read, const RowValues &now)
+{
+    RowWrites plan;
+    const auto conflict = [&](int id, int lp, const QString &code, int readQuantity, bool removedHere) {
+        CountRowConflict c;
+        c.id = id;
+        c.lp = lp;
+        c.code = code;
+        c.removedHere = removedHere;
+        c.readQuantity = readQuantity;
+        const auto stored = now.constFind(id);
+        if (stored == now.cend()) {
+            c.change = CountRowConflict::Change::Deleted;
+        } else {
+            c.change = CountRowConflict::Change::QuantityChanged;
+            c.storedQuantity = stored->second;
+        }
+        plan.conflicts.push_back(std::move(c));
+    };
+    QSet<int> kept;
+    for (const CountRow &row : rows) {
+        if (row.id == 0)
+            continue;
+        kept.insert(row.id);
+        const auto it = read.constFind(row.id);
+        // A row nobody read cannot have been changed here.
+        if (it == read.cend())
+            continue;
+        const bool lp = it->lp != row.lp;
+        const bool quantity = it->quantity != row.quantity;
+        if (!lp && !quantity)
+            continue;
+        const auto stored = now.constFind(row.id);
+        if (stored == now.cend() || (quantity && stored->second != it->quantity))
+            conflict(row.id, row.lp, row.code, it->quantity, false);
+        else
+            plan.updates.push_back({&row, lp, quantity, it->quantity});
+    }
+    for (auto it = read.cbegin(); it != read.cend(); ++it) {
+        if (kept.contains(it.key()))
+            continue;
+        const auto stored = now.constFind(it.key());
+        // Deleted by someone else as well: nothing left to do.
+        if (stored == now.cend())
+            continue;
+        if (stored->second != it->quantity)
+            conflict(it.key(), it->lp, it->code, it->quantity, true);
+        else
+            plan.deletes.emplace_back(it.key(), it->quantity);
+    }
+    std::sort(plan.deletes.begin(), plan.deletes.end());
+    std::sort(plan.conflicts.begin(), plan.conflicts.end(), [](const CountRowConflict &a, const CountRowConflict &b) {
+        return std::tie(a.lp, a.id) < std::tie(b.lp, b.id);
+    });
+    return plan;
+}
+
+// Moves the count sheet numbers above a deleted one down by one, so that they stay 1..n.
+void closeNumberGap(const QSqlDatabase &db, int number, int sheetId)
+{
+    QSqlQuery q = prepare(db, QStringLiteral("update cdn.KEVInwArkuszePom set aip_Numer = aip_Numer - 1"
+                                             " where aip_Numer > ? and aip_ianId = ?"));
+    q.addBindValue(number);
+    q.addBindValue(sheetId);
+    execute(q);
 }
 
 void recordReadingsFiles(const QSqlDatabase &db, int countSheetId, const QList<ReadingsFileRecord> &files)
@@ -184,11 +280,11 @@ NewCountSheet CountSheetStore::create(Tdm &data, int sheetId)
     return created;
 }
 
-CountSheetCheck CountSheetStore::remove(Tdm &data, int countSheetId, bool requireBuffer)
+CountSheetCheck CountSheetStore::remove(Tdm &data, int countSheetId)
 {
     WriteTransaction tx(data.ADConnection1);
     const QVariantList state = countSheetState(data, tx.db(), countSheetId);
-    const CountSheetCheck check = checkState(state, requireBuffer);
+    const CountSheetCheck check = checkState(state);
     if (check != CountSheetCheck::Ok) {
         tx.rollback();
         return check;
@@ -202,11 +298,47 @@ CountSheetCheck CountSheetStore::remove(Tdm &data, int countSheetId, bool requir
     QSqlQuery header = prepare(tx.db(), QStringLiteral("delete from cdn.KEVInwArkuszePom where aip_aipid = ?"));
     header.addBindValue(countSheetId);
     execute(header);
-    QSqlQuery renumber = prepare(tx.db(), QStringLiteral("update cdn.KEVInwArkuszePom set aip_Numer = aip_Numer - 1"
-                                                         " where aip_Numer > ? and aip_ianId = ?"));
-    renumber.addBindValue(number);
-    renumber.addBindValue(sheetId);
-    execute(renumber);
+    closeNumberGap(tx.db(), number, sheetId);
+    tx.commit();
+    return CountSheetCheck::Ok;
+}
+
+CountSheetCheck CountSheetStore::abandon(Tdm &data, int countSheetId)
+{
+    WriteTransaction tx(data.ADConnection1);
+    const QString hint = data.dialect().lockingReadHint();
+    const QVariantList state = countSheetState(data, tx.db(), countSheetId);
+    const CountSheetCheck check = checkState(state);
+    if (check != CountSheetCheck::Ok) {
+        tx.rollback();
+        return check;
+    }
+    const auto hasRows = [&] {
+        QSqlQuery q = prepare(tx.db(), QStringLiteral("select count(*) from cdn.KEVInwArkuszePomElem%1"
+                                                      " where aipe_aipId = ?")
+                                           .arg(hint));
+        q.addBindValue(countSheetId);
+        return select(q).front().at(0).toInt() > 0;
+    };
+    if (hasRows()) {
+        tx.rollback();
+        return CountSheetCheck::NotEmpty;
+    }
+    // The conditions once more in the delete itself: on an engine whose locking hints do not hold
+    // other writers off, a row saved since the check keeps the count sheet all the same.
+    QSqlQuery header =
+        prepare(tx.db(), QStringLiteral("delete from cdn.KEVInwArkuszePom where aip_aipid = ?"
+                                        " and not exists (select 1 from cdn.KEVInwArkuszePomElem where aipe_aipId = ?)"
+                                        " and exists (select 1 from cdn.KEVInwArkusze where ian_ianId = aip_ianId"
+                                        " and ian_Status = 1)"));
+    header.addBindValue(countSheetId);
+    header.addBindValue(countSheetId);
+    if (execute(header) != 1) {
+        const CountSheetCheck kept = hasRows() ? CountSheetCheck::NotEmpty : CountSheetCheck::SheetNotInBuffer;
+        tx.rollback();
+        return kept;
+    }
+    closeNumberGap(tx.db(), state.at(0).toInt(), state.at(1).toInt());
     tx.commit();
     return CountSheetCheck::Ok;
 }
@@ -258,10 +390,136 @@ std::vector<CountRow> CountSheetStore::loadRows(Tdm &data, const QString &kind, 
     return rows;
 }
 
-CountSheetCheck CountSheetStore::save(Tdm &data, const CountSheetSave &s)
+namespace {
+
+// Deletes and updates of stored rows, each bound to the quantity read: should another user have
+// changed a row after the comparison (an engine whose locking hints do not hold other writers
+// off), the statement misses it. Returns false then; the caller rolls everything back.
+bool writeStoredRows(const QSqlDatabase &db, int countSheetId, const RowWrites &plan)
+{
+    const std::vector<std::pair<int, int>> &deletes = plan.deletes;
+    for (size_t at = 0; at < deletes.size(); at += CountSheetStore::RowsPerStatement) {
+        const int n = int(std::min<size_t>(CountSheetStore::RowsPerStatement, deletes.size() - at));
+        QStringList rows;
+        for (int i = 0; i < n; ++i)
+            rows << QStringLiteral("(aipe_aipeId = ? and coalesce(aipe_Ilosc, 0) = ?)");
+        QSqlQuery q = prepare(db, QStringLiteral("delete from cdn.KEVInwArkuszePomElem where aipe_aipId = ? and (%1)")
+                                      .arg(rows.join(QStringLiteral(" or "))));
+        q.addBindValue(countSheetId);
+        for (int i = 0; i < n; ++i) {
+            q.addBindValue(deletes[at + i].first);
+            q.addBindValue(deletes[at + i].second);
+        }
+        if (execute(q) != n)
+            return false;
+    }
+
+    // Only what changed: an Lp moved here must not put back a quantity read before another
+    // user's change, nor a quantity typed here an Lp read before another user's renumbering.
+    std::optional<QSqlQuery> both, quantityOnly, lpOnly;
+    for (const RowWrites::Update &u : plan.updates) {
+        QSqlQuery *q = nullptr;
+        if (u.lp && u.quantity) {
+            if (!both)
+                both = prepare(db, QStringLiteral("update cdn.KEVInwArkuszePomElem set aipe_Lp = ?, aipe_Ilosc = ?"
+                                                  " where aipe_aipeId = ? and aipe_aipId = ?"
+                                                  " and coalesce(aipe_Ilosc, 0) = ?"));
+            q = &*both;
+            q->addBindValue(u.row->lp);
+            q->addBindValue(u.row->quantity);
+        } else if (u.quantity) {
+            if (!quantityOnly)
+                quantityOnly = prepare(db, QStringLiteral("update cdn.KEVInwArkuszePomElem set aipe_Ilosc = ?"
+                                                          " where aipe_aipeId = ? and aipe_aipId = ?"
+                                                          " and coalesce(aipe_Ilosc, 0) = ?"));
+            q = &*quantityOnly;
+            q->addBindValue(u.row->quantity);
+        } else {
+            if (!lpOnly)
+                lpOnly = prepare(db, QStringLiteral("update cdn.KEVInwArkuszePomElem set aipe_Lp = ?"
+                                                    " where aipe_aipeId = ? and aipe_aipId = ?"));
+            q = &*lpOnly;
+            q->addBindValue(u.row->lp);
+        }
+        q->addBindValue(u.row->id);
+        q->addBindValue(countSheetId);
+        if (u.quantity)
+            q->addBindValue(u.readQuantity);
+        if (execute(*q) != 1)
+            return false;
+    }
+    return true;
+}
+
+// New rows, many per statement: on SQL Server the trigger then runs once per statement.
+void insertNewRows(const QSqlDatabase &db, int countSheetId, const std::vector<CountRow> &rows)
+{
+    std::vector<const CountRow *> added;
+    for (const CountRow &row : rows)
+        if (row.id == 0)
+            added.push_back(&row);
+    std::optional<QSqlQuery> fullInsert;
+    for (size_t at = 0; at < added.size(); at += CountSheetStore::RowsPerStatement) {
+        const int n = int(std::min<size_t>(CountSheetStore::RowsPerStatement, added.size() - at));
+        QString values;
+        for (int i = 0; i < n; ++i)
+            values += i ? QStringLiteral(",(?,?,?,?)") : QStringLiteral("(?,?,?,?)");
+        const QString sql =
+            QStringLiteral(
+                "insert into cdn.KEVInwArkuszePomElem(aipe_aipId, aipe_Lp, aipe_Ilosc, aipe_itemId) values ") +
+            values;
+        std::optional<QSqlQuery> partial;
+        QSqlQuery *q = nullptr;
+        if (n == CountSheetStore::RowsPerStatement) {
+            if (!fullInsert)
+                fullInsert = prepare(db, sql);
+            q = &*fullInsert;
+        } else {
+            partial = prepare(db, sql);
+            q = &*partial;
+        }
+        for (int i = 0; i < n; ++i) {
+            const CountRow &row = *added[at + i];
+            q->addBindValue(countSheetId);
+            q->addBindValue(row.lp);
+            q->addBindValue(row.quantity);
+            q->addBindValue(row.itemId);
+        }
+        execute(*q);
+    }
+}
+
+// Numbers the rows of the count sheet 1..n in the order of their Lp, the older row first among
+// equal ones. The working copy numbers only the rows it knows: rows another user added or deleted
+// meanwhile would otherwise leave twice-used numbers or gaps. Only rows whose Lp differs are
+// written.
+void renumberRows(const QSqlDatabase &db, int countSheetId)
+{
+    QSqlQuery read = prepare(db, QStringLiteral("select aipe_aipeId, aipe_Lp from cdn.KEVInwArkuszePomElem"
+                                                " where aipe_aipId = ? order by aipe_Lp, aipe_aipeId"));
+    read.addBindValue(countSheetId);
+    const std::vector<QVariantList> rows = select(read);
+    std::optional<QSqlQuery> update;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const int lp = int(i) + 1;
+        if (!rows[i].at(1).isNull() && rows[i].at(1).toInt() == lp)
+            continue;
+        if (!update)
+            update =
+                prepare(db, QStringLiteral("update cdn.KEVInwArkuszePomElem set aipe_Lp = ? where aipe_aipeId = ?"));
+        update->addBindValue(lp);
+        update->addBindValue(rows[i].at(0).toInt());
+        execute(*update);
+    }
+}
+
+} // namespace
+
+CountSheetSaveResult CountSheetStore::save(Tdm &data, const CountSheetSave &s)
 {
     static const std::vector<CountRow> none;
     const std::vector<CountRow> &rows = s.rows ? *s.rows : none;
+    CountSheetSaveResult result;
     std::optional<WriteTransaction> tx;
     try {
         tx.emplace(data.ADConnection1);
@@ -269,23 +527,25 @@ CountSheetCheck CountSheetStore::save(Tdm &data, const CountSheetSave &s)
         throw DbError(HeaderError + e.message());
     }
     const QSqlDatabase &db = tx->db();
+    const QString hint = data.dialect().lockingReadHint();
 
     try {
-        const CountSheetCheck check = checkState(countSheetState(data, db, s.countSheetId), true);
-        if (check != CountSheetCheck::Ok) {
+        result.check = checkState(countSheetState(data, db, s.countSheetId));
+        if (result.check != CountSheetCheck::Ok) {
             tx->rollback();
-            return check;
+            return result;
         }
         {
             QSqlQuery q = prepare(db, QStringLiteral("select aip_aipid from cdn.KEVInwArkuszePom%1 where aip_aipid <> ?"
                                                      " and aip_ianId = ? and aip_Numer = ?")
-                                          .arg(data.dialect().lockingReadHint()));
+                                          .arg(hint));
             q.addBindValue(s.countSheetId);
             q.addBindValue(s.sheetId);
             q.addBindValue(s.number);
             if (!select(q).empty()) {
                 tx->rollback();
-                return CountSheetCheck::DuplicateNumber;
+                result.check = CountSheetCheck::DuplicateNumber;
+                return result;
             }
         }
         QSqlQuery q = prepare(db, QStringLiteral("update cdn.KEVInwArkuszePom set aip_Numer = ?, aip_Opis = ?"
@@ -301,84 +561,29 @@ CountSheetCheck CountSheetStore::save(Tdm &data, const CountSheetSave &s)
     }
 
     try {
-        // Stored rows that are no longer in the working copy.
-        QSet<int> kept;
-        for (const CountRow &row : rows)
-            if (row.id != 0)
-                kept.insert(row.id);
-        std::vector<int> removed;
-        for (auto it = s.stored.cbegin(); it != s.stored.cend(); ++it)
-            if (!kept.contains(it.key()))
-                removed.push_back(it.key());
-        std::sort(removed.begin(), removed.end());
-        for (size_t at = 0; at < removed.size(); at += RowsPerStatement) {
-            const int n = int(std::min<size_t>(RowsPerStatement, removed.size() - at));
-            QSqlQuery q = prepare(db, QStringLiteral("delete from cdn.KEVInwArkuszePomElem where aipe_aipId = ?"
-                                                     " and aipe_aipeId in (%1)")
-                                          .arg(marks(n)));
-            q.addBindValue(s.countSheetId);
-            for (int i = 0; i < n; ++i)
-                q.addBindValue(removed[at + i]);
-            execute(q);
+        // The rows as stored now, under the lock of the count sheet taken above: every writer of
+        // its rows takes that lock first.
+        RowWrites plan = planRowWrites(rows, s.stored, storedRows(db, s.countSheetId, hint));
+        if (plan.conflicts.empty() && writeStoredRows(db, s.countSheetId, plan)) {
+            insertNewRows(db, s.countSheetId, rows);
+            renumberRows(db, s.countSheetId);
+            recordReadingsFiles(db, s.countSheetId, s.readingsFiles);
+            tx->commit();
+            return result;
         }
-
-        // Stored rows whose position or quantity changed.
-        std::optional<QSqlQuery> update;
-        for (const CountRow &row : rows) {
-            if (row.id == 0)
-                continue;
-            const auto it = s.stored.constFind(row.id);
-            if (it != s.stored.cend() && it->first == row.lp && it->second == row.quantity)
-                continue;
-            if (!update)
-                update = prepare(db, QStringLiteral("update cdn.KEVInwArkuszePomElem set aipe_Lp = ?, aipe_Ilosc = ?"
-                                                    " where aipe_aipeId = ? and aipe_aipId = ?"));
-            update->addBindValue(row.lp);
-            update->addBindValue(row.quantity);
-            update->addBindValue(row.id);
-            update->addBindValue(s.countSheetId);
-            execute(*update);
-        }
-
-        // New rows, many per statement: on SQL Server the trigger then runs once per statement.
-        std::vector<const CountRow *> added;
-        for (const CountRow &row : rows)
-            if (row.id == 0)
-                added.push_back(&row);
-        std::optional<QSqlQuery> fullInsert;
-        for (size_t at = 0; at < added.size(); at += RowsPerStatement) {
-            const int n = int(std::min<size_t>(RowsPerStatement, added.size() - at));
-            QString values;
-            for (int i = 0; i < n; ++i)
-                values += i ? QStringLiteral(",(?,?,?,?)") : QStringLiteral("(?,?,?,?)");
-            const QString sql = QStringLiteral("insert into cdn.KEVInwArkuszePomElem(aipe_aipId, aipe_Lp, aipe_Ilosc,"
-                                               " aipe_itemId) values ") +
-                                values;
-            std::optional<QSqlQuery> partial;
-            QSqlQuery *q = nullptr;
-            if (n == RowsPerStatement) {
-                if (!fullInsert)
-                    fullInsert = prepare(db, sql);
-                q = &*fullInsert;
-            } else {
-                partial = prepare(db, sql);
-                q = &*partial;
-            }
-            for (int i = 0; i < n; ++i) {
-                const CountRow &row = *added[at + i];
-                q->addBindValue(s.countSheetId);
-                q->addBindValue(row.lp);
-                q->addBindValue(row.quantity);
-                q->addBindValue(row.itemId);
-            }
-            execute(*q);
-        }
-        recordReadingsFiles(db, s.countSheetId, s.readingsFiles);
-        tx->commit();
+        const bool compared = !plan.conflicts.empty();
+        tx->rollback();
+        // A row changed between the comparison and its write: compared again now that this
+        // save is rolled back, so that the rows name what another user did, not what this save
+        // had written.
+        if (!compared)
+            plan = planRowWrites(rows, s.stored, storedRows(db, s.countSheetId, QString()));
+        result.check = CountSheetCheck::RowsChanged;
+        result.conflicts = std::move(plan.conflicts);
     } catch (const DbError &e) {
         throw DbError(RowsError + e.message());
     }
-    return CountSheetCheck::Ok;
+    return result;
 }
 
 bool CountSheetStore::isReadingsFileSaved(Tdm &data, const ReadingsFileRecord &record)
@@ -462,7 +667,48 @@ QString CountSheetStore::checkMessage(CountSheetCheck check)
         return QStringLiteral("Arkusz pomocniczy został w międzyczasie usunięty przez innego użytkownika.");
     case CountSheetCheck::DuplicateNumber:
         return QStringLiteral("Duplikacja numeru arkusza pomocniczego.\nWpisz inny numer");
+    case CountSheetCheck::RowsChanged:
+        return conflictMessage({});
+    case CountSheetCheck::NotEmpty:
+        return QStringLiteral("Inny użytkownik zapisał w międzyczasie pozycje w tym arkuszu pomocniczym.");
     }
+    return {};
+}
+
+QString CountSheetStore::conflictMessage(const std::vector<CountRowConflict> &conflicts)
+{
+    // A message box must stay on the screen: the first rows, then how many more.
+    constexpr int Listed = 15;
+    QStringList lines;
+    lines << QStringLiteral("Arkusz pomocniczy nie został zapisany: inny użytkownik zmienił w międzyczasie pozycje,"
+                            " które ten zapis zmienia lub usuwa.");
+    for (size_t i = 0; i < conflicts.size() && i < size_t(Listed); ++i) {
+        const CountRowConflict &c = conflicts[i];
+        QString line = QStringLiteral("Lp %1, nr inw. %2: ").arg(c.lp).arg(c.code);
+        if (c.change == CountRowConflict::Change::Deleted)
+            line += QStringLiteral("pozycja została usunięta przez innego użytkownika");
+        else
+            line +=
+                QStringLiteral("inny użytkownik zmienił ilość z %1 na %2").arg(c.readQuantity).arg(c.storedQuantity);
+        if (c.removedHere)
+            line += QStringLiteral(" (pozycja usunięta w tym oknie)");
+        lines << line + QLatin1Char('.');
+    }
+    if (conflicts.size() > size_t(Listed))
+        lines << QStringLiteral("... oraz %1 innych pozycji.").arg(conflicts.size() - Listed);
+    lines << QStringLiteral("Nic nie zostało zapisane. Aby zobaczyć pozycje zapisane przez innego użytkownika,"
+                            " zamknij okno bez zapisywania i otwórz arkusz pomocniczy ponownie.");
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString CountSheetStore::keptMessage(CountSheetCheck check)
+{
+    if (check == CountSheetCheck::NotEmpty)
+        return QStringLiteral("Arkusz pomocniczy nie został usunięty: inny użytkownik zapisał w nim w międzyczasie"
+                              " pozycje.");
+    if (check == CountSheetCheck::SheetNotInBuffer)
+        return QStringLiteral("Arkusz pomocniczy nie został usunięty: arkusz inwentaryzacyjny został w międzyczasie"
+                              " zatwierdzony przez innego użytkownika.");
     return {};
 }
 

@@ -5,6 +5,7 @@
 #include "db/writetransaction.h"
 
 #include <QSqlError>
+#include <optional>
 
 namespace Spisarka {
 
@@ -88,13 +89,71 @@ bool SheetList::deleteSheet(Tdm &data, int sheetId)
     return true;
 }
 
-void SheetList::deleteHeader(Tdm &data, int sheetId)
+SheetList::Abandoned SheetList::abandonNew(Tdm &data, int sheetId)
 {
+    WriteTransaction tx(data.ADConnection1);
+    const QString hint = data.dialect().lockingReadHint();
     SqlQuery &q = *data.ADQtmp;
-    q.clearSql();
-    q.addSql(QStringLiteral("delete from cdn.KEVInwArkusze where ian_ianId=") + QString::number(sheetId)
-             + QStringLiteral(" and ian_Status = 1"));
+    // Why the sheet has to stay, read under the write lock (and the row locks of the hint).
+    const auto refusal = [&]() -> std::optional<Abandoned> {
+        q.setSql(QStringLiteral("select ian_Status from cdn.KEVInwArkusze%1 where ian_ianId = :arkusz").arg(hint));
+        q.bindValue(QStringLiteral(":arkusz"), sheetId);
+        q.open();
+        const bool exists = !q.isEmpty();
+        const bool inBuffer = exists && q.asInteger(QStringLiteral("ian_Status")) == 1;
+        q.close();
+        if (!exists)
+            return Abandoned::Gone;
+        if (!inBuffer)
+            return Abandoned::Confirmed;
+        q.setSql(
+            QStringLiteral("select count(*) as n from cdn.KEVInwArkuszePom%1 where aip_ianId = :arkusz").arg(hint));
+        q.bindValue(QStringLiteral(":arkusz"), sheetId);
+        q.open();
+        const bool counted = q.asInteger(QStringLiteral("n")) > 0;
+        q.close();
+        if (counted)
+            return Abandoned::HasCountSheets;
+        return std::nullopt;
+    };
+    if (const std::optional<Abandoned> kept = refusal()) {
+        tx.rollback();
+        return *kept;
+    }
+    // The elements by themselves, not by the cascade of the header's delete: that one would also
+    // take count sheets, and the header goes only without any.
+    q.setSql(QStringLiteral("delete from cdn.KEVInwArkuszeElem where aie_ainId = :arkusz"));
+    q.bindValue(QStringLiteral(":arkusz"), sheetId);
     q.execSql();
+    // The conditions once more in the statement itself: on an engine whose locking hints do not
+    // hold other writers off, a count sheet made since the check keeps the sheet all the same.
+    q.setSql(QStringLiteral("delete from cdn.KEVInwArkusze where ian_ianId = :arkusz and ian_Status = 1"
+                            " and not exists (select 1 from cdn.KEVInwArkuszePom where aip_ianId = :pom)"));
+    q.bindValue(QStringLiteral(":arkusz"), sheetId);
+    q.bindValue(QStringLiteral(":pom"), sheetId);
+    q.execSql();
+    if (q.rowsAffected() != 1) {
+        const Abandoned kept = refusal().value_or(Abandoned::HasCountSheets);
+        tx.rollback();
+        return kept;
+    }
+    tx.commit();
+    return Abandoned::Deleted;
+}
+
+QString SheetList::keptText(Abandoned abandoned)
+{
+    switch (abandoned) {
+    case Abandoned::Confirmed:
+        return QStringLiteral("Nowy arkusz nie został usunięty: inny użytkownik zatwierdził go w międzyczasie.");
+    case Abandoned::HasCountSheets:
+        return QStringLiteral("Nowy arkusz nie został usunięty: inny użytkownik dodał do niego w międzyczasie"
+                              " arkusze pomocnicze.");
+    case Abandoned::Deleted:
+    case Abandoned::Gone:
+        break;
+    }
+    return {};
 }
 
 } // namespace Spisarka

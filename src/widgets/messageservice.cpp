@@ -121,6 +121,12 @@ bool MessageService::askYesNo(const QString &text, const QString &caption, Icon 
            == QMessageBox::Yes;
 }
 
+QMessageBox::StandardButton MessageService::askSaveChanges(QWidget *parent)
+{
+    return message(QStringLiteral("Zapisać zmiany?"), QStringLiteral("Potwierdź zamknięcie"), Icon::Question,
+                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent, QMessageBox::Cancel);
+}
+
 void MessageService::rightsRefused(QWidget *parent)
 {
     message(QStringLiteral("Nie masz uprawnień do wykonania tej operacji."), QStringLiteral("Brak uprawnień"),

@@ -45,6 +45,9 @@ public:
     // default button, so that a hasty Enter changes nothing.
     bool askYesNo(const QString &text, const QString &caption, Icon icon = Icon::Question, QWidget *parent = nullptr,
                   QMessageBox::StandardButton defaultButton = QMessageBox::No);
+    // "Zapisać zmiany?" before a window with unsaved changes closes: Yes (save, then close), No
+    // (close without saving) or Cancel (stay), with Cancel as the default.
+    QMessageBox::StandardButton askSaveChanges(QWidget *parent = nullptr);
     // "Nie masz uprawnień do wykonania tej operacji." / "Brak uprawnień" with the error icon.
     void rightsRefused(QWidget *parent = nullptr);
     // Runs fn; a DbError it throws is shown in the standard error box. Returns false then.

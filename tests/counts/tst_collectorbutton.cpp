@@ -482,13 +482,13 @@ void TestCollectorButton::closeAsksAfterImport()
     ms.pushDialogHandler(typeAndSave(codes(1, 1).first()));
     editor->AdvGlowButton7->click();
     QCOMPARE(editor->rowCount(), 1);
-    ms.pushButton(QMessageBox::No);
+    ms.pushButton(QMessageBox::Cancel);
     editor->AdvGlowButton1->click();
     QList<Shown> shown = Test::messageBoxes(true);
     QCOMPARE(shown.size(), 1);
-    QCOMPARE(shown[0].text, CollectorImportCommand::closeQuestion());
+    QCOMPARE(shown[0].text, u"Zapisać zmiany?"_s);
     QVERIFY(editor->isVisible());
-    ms.pushButton(QMessageBox::Yes);
+    ms.pushButton(QMessageBox::No);
     editor->close();
     QCOMPARE(Test::messageBoxes(true).size(), 1);
     QVERIFY(!editor->isVisible());

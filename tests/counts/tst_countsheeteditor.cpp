@@ -6,8 +6,11 @@
 #include "sheets/sheetgenerator.h"
 #include "sheets/sheetlist.h"
 #include "sheets/ui/items.h"
+#include "support/countconflictcases.h"
+#include "support/otheruser.h"
 #include "support/scriptedwindows.h"
 #include "support/testdatabase.h"
+#include "support/testguard.h"
 #include "widgets/dbgrid.h"
 #include "widgets/messageservice.h"
 
@@ -60,6 +63,12 @@ private Q_SLOTS:
     void saveRechecksSheetAndCountSheet();
     void bulkAddMarksWithOneStatement();
     void collectorButtonRunsTheImport();
+    void saveAgainstAnotherUser_data();
+    void saveAgainstAnotherUser();
+    void conflictKeepsTheWorkingCopyOpen();
+    void closeAsksToSaveChanges_data();
+    void closeAsksToSaveChanges();
+    void yesWithARefusedSaveStaysOpen();
 
 private:
     std::unique_ptr<TfrmArkPomElem> openEditor(int sheetId, int countSheetId, bool editable = true);
@@ -546,6 +555,214 @@ void TestCountSheetEditor::collectorButtonRunsTheImport()
     TfrmArkPomElem::defaultCollectorImport() = installed;
     QCOMPARE(plain->rowCount(), 0);
 }
+
+void TestCountSheetEditor::saveAgainstAnotherUser_data()
+{
+    Test::CountConflictCases::addSaveData();
+}
+
+void TestCountSheetEditor::saveAgainstAnotherUser()
+try {
+    Test::CountConflictCases::runSave(*mDb, mDb->params(), mSheet, mDb->sheetItems(mSheet, 5));
+}
+SPISARKA_TEST_CATCH
+
+// Another user deleted a row whose quantity this user then types: the save says which row, writes
+// nothing, and the window stays open with the working copy as it was.
+void TestCountSheetEditor::conflictKeepsTheWorkingCopyOpen()
+try {
+    const QList<int> items = mDb->sheetItems(mSheet, 3);
+    auto editor = openEditor(mSheet, 0);
+    QVERIFY(editor);
+    for (int i = 0; i < 3; ++i)
+        editor->AddCountRow(items[i], u"K"_s, u"szt"_s, 1, u"n"_s);
+    editor->AdvGlowButton4Click();
+    QCOMPARE(editor->result(), int(QDialog::Accepted));
+    const int countSheet = editor->CountSheetId;
+
+    editor = openEditor(mSheet, countSheet);
+    QVERIFY(editor);
+    const CountRow second = editor->rows()[1];
+    Test::OtherUser(mDb->params())
+        .exec(u"delete from cdn.KEVInwArkuszePomElem where aipe_aipeId = %1"_s.arg(second.id));
+    editor->show();
+    QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
+    editor->memOpis->setPlainText(u"drugie podejście"_s);
+    // Typed into the spin editor and not confirmed with Enter: the save takes it all the same.
+    editor->cxGrid1->dataset()->setCurrentRow(1);
+    editor->AdvGlowButton6Click();
+    auto *spin = editor->cxGrid1->findChild<QSpinBox *>(u"speIlosc"_s);
+    QVERIFY(spin);
+    spin->setValue(6);
+    MessageService::instance().takeShown();
+    editor->AdvGlowButton4->click();
+
+    const QList<MessageService::Shown> shown = Test::messageBoxes(true);
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].caption, u"Uwaga!"_s);
+    QCOMPARE(shown[0].icon, MessageService::Icon::Warning);
+    QVERIFY2(shown[0].text.contains(
+                 u"Lp 2, nr inw. %1: pozycja została usunięta przez innego użytkownika"_s.arg(second.code)),
+             qPrintable(shown[0].text));
+    QVERIFY(shown[0].text.contains(u"Nic nie zostało zapisane."_s));
+    QVERIFY(editor->isVisible());
+    QVERIFY(editor->result() != QDialog::Accepted);
+    QCOMPARE(editor->rowCount(), 3);
+    QCOMPARE(editor->rows()[1].quantity, 6);
+    QCOMPARE(mDb->texts(u"select aipe_Lp, aipe_Ilosc from cdn.KEVInwArkuszePomElem where aipe_aipId = %1"
+                        " order by aipe_Lp"_s.arg(countSheet)),
+             (QStringList{u"1|1"_s, u"3|1"_s}));
+    QCOMPARE(
+        mDb->scalar(u"select aip_Opis from cdn.KEVInwArkuszePom where aip_aipid = %1"_s.arg(countSheet)).toString(),
+        QString());
+    editor->hide();
+}
+SPISARKA_TEST_CATCH
+
+void TestCountSheetEditor::closeAsksToSaveChanges_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("answer"); // QMessageBox::NoButton: no question expected
+
+    const int yes = QMessageBox::Yes, no = QMessageBox::No, cancel = QMessageBox::Cancel, none = QMessageBox::NoButton;
+    QTest::newRow("nothing changed, close button") << u"nothing"_s << u"button"_s << none;
+    QTest::newRow("nothing changed, Esc") << u"nothing"_s << u"escape"_s << none;
+    QTest::newRow("nothing changed, frame") << u"nothing"_s << u"frame"_s << none;
+    QTest::newRow("row added, close button, Tak") << u"add"_s << u"button"_s << yes;
+    QTest::newRow("row added, close button, Nie") << u"add"_s << u"button"_s << no;
+    QTest::newRow("row added, Esc, Anuluj") << u"add"_s << u"escape"_s << cancel;
+    QTest::newRow("rows imported, frame, Tak") << u"import"_s << u"frame"_s << yes;
+    QTest::newRow("rows imported, Esc, Nie") << u"import"_s << u"escape"_s << no;
+    QTest::newRow("quantity typed, frame, Anuluj") << u"quantity"_s << u"frame"_s << cancel;
+    QTest::newRow("quantity typed, close button, Tak") << u"quantity"_s << u"button"_s << yes;
+    QTest::newRow("row removed, Esc, Tak") << u"remove"_s << u"escape"_s << yes;
+    QTest::newRow("row removed, frame, Nie") << u"remove"_s << u"frame"_s << no;
+    QTest::newRow("number changed, close button, Anuluj") << u"number"_s << u"button"_s << cancel;
+    QTest::newRow("description changed, Esc, Tak") << u"description"_s << u"escape"_s << yes;
+    QTest::newRow("description changed, frame, Nie") << u"description"_s << u"frame"_s << no;
+    QTest::newRow("changed back, close button") << u"undone"_s << u"button"_s << none;
+}
+
+// Every way of closing the editor with unsaved changes asks "Zapisać zmiany?": Tak saves and
+// closes, Nie closes without saving, Anuluj (the default) stays.
+void TestCountSheetEditor::closeAsksToSaveChanges()
+try {
+    QFETCH(QString, change);
+    QFETCH(QString, path);
+    QFETCH(int, answer);
+    const QList<int> items = mDb->sheetItems(mSheet, 3);
+    auto editor = openEditor(mSheet, 0);
+    QVERIFY(editor);
+    editor->AddCountRow(items[0], u"A"_s, u"szt"_s, 1, u"a"_s);
+    editor->AddCountRow(items[1], u"B"_s, u"szt"_s, 2, u"b"_s);
+    editor->AdvGlowButton4Click();
+    QCOMPARE(editor->result(), int(QDialog::Accepted));
+    const int countSheet = editor->CountSheetId;
+    const QString rowsSql =
+        u"select aipe_Lp, aipe_Ilosc from cdn.KEVInwArkuszePomElem where aipe_aipId = %1 order by aipe_Lp"_s.arg(
+            countSheet);
+    const QString headerSql =
+        u"select aip_Numer, aip_Opis from cdn.KEVInwArkuszePom where aip_aipid = %1"_s.arg(countSheet);
+    const QStringList rowsBefore = mDb->texts(rowsSql);
+    const QStringList headerBefore = mDb->texts(headerSql);
+
+    editor = openEditor(mSheet, countSheet);
+    QVERIFY(editor);
+    editor->show();
+    QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
+    QVERIFY(!editor->hasUnsavedChanges());
+    if (change == u"add") {
+        editor->AddCountRow(items[2], u"C"_s, u"szt"_s, 1, u"c"_s);
+    } else if (change == u"import") {
+        editor->beginBulkAdd();
+        editor->AddCountRow(items[2], u"C"_s, u"szt"_s, 3, u"c"_s);
+        editor->endBulkAdd();
+    } else if (change == u"quantity") {
+        // Typed and not yet confirmed with Enter.
+        editor->cxGrid1->dataset()->setCurrentRow(0);
+        editor->AdvGlowButton6Click();
+        auto *spin = editor->cxGrid1->findChild<QSpinBox *>(u"speIlosc"_s);
+        QVERIFY(spin);
+        spin->setValue(4);
+    } else if (change == u"remove") {
+        editor->cxGrid1->dataset()->setCurrentRow(0);
+        MessageService::instance().pushButton(QMessageBox::Yes);
+        editor->AdvGlowButton2Click();
+    } else if (change == u"number") {
+        editor->speNumerArkPom->setValue(5);
+    } else if (change == u"description") {
+        editor->memOpis->setPlainText(u"korytarz"_s);
+    } else if (change == u"undone") {
+        editor->memOpis->setPlainText(u"korytarz"_s);
+        editor->memOpis->setPlainText(QString());
+    }
+    if (change != u"quantity")
+        QCOMPARE(editor->hasUnsavedChanges(), answer != QMessageBox::NoButton);
+
+    MessageService &ms = MessageService::instance();
+    ms.takeShown();
+    if (answer != QMessageBox::NoButton)
+        ms.pushButton(QMessageBox::StandardButton(answer));
+    if (path == u"button")
+        editor->AdvGlowButton1->click();
+    else if (path == u"escape")
+        QTest::keyClick(editor.get(), Qt::Key_Escape);
+    else
+        editor->close();
+
+    const QList<MessageService::Shown> shown = Test::messageBoxes(true);
+    if (answer == QMessageBox::NoButton) {
+        QVERIFY(shown.isEmpty());
+        QVERIFY(!editor->isVisible());
+        QCOMPARE(editor->result(), int(QDialog::Rejected));
+        return;
+    }
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].text, u"Zapisać zmiany?"_s);
+    QCOMPARE(shown[0].caption, u"Potwierdź zamknięcie"_s);
+    QCOMPARE(shown[0].icon, MessageService::Icon::Question);
+    QCOMPARE(shown[0].defaultButton, QMessageBox::Cancel);
+    QCOMPARE(editor->isVisible(), answer == QMessageBox::Cancel);
+    const bool saved = answer == QMessageBox::Yes;
+    if (answer != QMessageBox::Cancel)
+        QCOMPARE(editor->result(), int(saved ? QDialog::Accepted : QDialog::Rejected));
+    QCOMPARE(mDb->texts(rowsSql) != rowsBefore || mDb->texts(headerSql) != headerBefore, saved);
+    if (answer == QMessageBox::Cancel) {
+        // Still there to be saved.
+        QVERIFY(editor->hasUnsavedChanges());
+        editor->AdvGlowButton4->click();
+        QCOMPARE(editor->result(), int(QDialog::Accepted));
+        QVERIFY(mDb->texts(rowsSql) != rowsBefore || mDb->texts(headerSql) != headerBefore);
+    }
+}
+SPISARKA_TEST_CATCH
+
+// "Tak" on a save that is refused keeps the window open with its changes.
+void TestCountSheetEditor::yesWithARefusedSaveStaysOpen()
+try {
+    auto first = openEditor(mSheet, 0);
+    QVERIFY(first);
+    first->AdvGlowButton4Click();
+    auto editor = openEditor(mSheet, 0);
+    QVERIFY(editor);
+    editor->show();
+    editor->AddCountRow(mDb->sheetItems(mSheet, 1).value(0), u"A"_s, u"szt"_s, 1, u"a"_s);
+    editor->speNumerArkPom->setValue(1);
+    MessageService &ms = MessageService::instance();
+    ms.takeShown();
+    ms.pushButton(QMessageBox::Yes);
+    editor->AdvGlowButton1->click();
+    const QList<MessageService::Shown> shown = Test::messageBoxes(true);
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown[0].text, u"Zapisać zmiany?"_s);
+    QCOMPARE(shown[1].caption, u"Duplikacja numeru"_s);
+    QVERIFY(editor->isVisible());
+    QVERIFY(editor->hasUnsavedChanges());
+    QCOMPARE(mDb->scalar(u"select count(*) from cdn.KEVInwArkuszePomElem"_s).toInt(), 0);
+    editor->hide();
+}
+SPISARKA_TEST_CATCH
 
 QTEST_MAIN(TestCountSheetEditor)
 #include "tst_countsheeteditor.moc"

@@ -7,7 +7,10 @@
 #include "sheets/sheetgenerator.h"
 #include "sheets/sheetlist.h"
 #include "sheets/ui/sheetregister.h"
+#include "support/countconflictcases.h"
+#include "support/otheruser.h"
 #include "support/testdatabase.h"
+#include "support/testguard.h"
 #include "widgets/dbgrid.h"
 #include "widgets/filterheader.h"
 #include "widgets/messageservice.h"
@@ -86,6 +89,10 @@ private Q_SLOTS:
     void deleteRechecksTheSheet();
     void filterRowMatchesAnywhereAndIdlesButtons();
     void printExportAndClose();
+    void abandonKeepsOtherUsersWork_data();
+    void abandonKeepsOtherUsersWork();
+    void closedNewCountSheetKeptWithReason_data();
+    void closedNewCountSheetKeptWithReason();
 
 private:
     std::unique_ptr<TFrmArkPom> openRegister(int sheetId);
@@ -413,6 +420,75 @@ void TestCountSheetRegister::printExportAndClose()
     QVERIFY(!window->isVisible());
     QVERIFY(window->result() != QDialog::Accepted);
 }
+
+void TestCountSheetRegister::abandonKeepsOtherUsersWork_data()
+{
+    Test::CountConflictCases::addAbandonData();
+}
+
+void TestCountSheetRegister::abandonKeepsOtherUsersWork()
+try {
+    Test::CountConflictCases::runAbandon(*mDb, mDb->params(), mSheet, mDb->sheetItems(mSheet, 1).value(0));
+}
+SPISARKA_TEST_CATCH
+
+void TestCountSheetRegister::closedNewCountSheetKeptWithReason_data()
+{
+    QTest::addColumn<bool>("confirmed");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("rows saved by another user")
+        << false << u"Arkusz pomocniczy nie został usunięty: inny użytkownik zapisał w nim w międzyczasie pozycje."_s;
+    QTest::newRow("rows saved, then the sheet confirmed")
+        << true
+        << u"Arkusz pomocniczy nie został usunięty: arkusz inwentaryzacyjny został w międzyczasie zatwierdzony"
+           " przez innego użytkownika."_s;
+}
+
+// While this user's new count sheet is open, another user saves 20 pieces into it (and confirms
+// the sheet): closing the editor unsaved keeps the count sheet, its rows and the counted
+// quantity, says why and lists it.
+void TestCountSheetRegister::closedNewCountSheetKeptWithReason()
+try {
+    QFETCH(bool, confirmed);
+    QFETCH(QString, reason);
+    const int item = mDb->sheetItems(mSheet, 1).value(0);
+    auto window = openRegister(mSheet);
+    QVERIFY(window);
+    int countSheet = 0;
+    MessageService &ms = MessageService::instance();
+    ms.pushDialogHandler([&](QDialog *dialog) {
+        auto *editor = qobject_cast<TfrmArkPomElem *>(dialog);
+        if (!editor)
+            return int(QDialog::Rejected);
+        countSheet = editor->CountSheetId;
+        Test::OtherUser other(mDb->params());
+        other.exec(u"insert into cdn.KEVInwArkuszePomElem(aipe_aipId, aipe_Lp, aipe_Ilosc, aipe_itemId)"
+                   " values (%1, 1, 20, %2)"_s.arg(countSheet)
+                       .arg(item));
+        if (confirmed)
+            other.exec(u"update cdn.KEVInwArkusze set ian_Status = 0 where ian_ianId = %1"_s.arg(mSheet));
+        editor->AdvGlowButton1Click();
+        return editor->result();
+    });
+    ms.takeShown();
+    window->btnDodajArkuszPom->click();
+    QVERIFY(countSheet > 0);
+
+    const QList<MessageService::Shown> shown = ms.takeShown();
+    QCOMPARE(shown.size(), 2); // the editor, then the reason
+    QCOMPARE(shown[1].text, reason);
+    QCOMPARE(shown[1].caption, u"Uwaga!"_s);
+    QCOMPARE(shown[1].icon, MessageService::Icon::Warning);
+    QCOMPARE(numbers(mSheet), QStringList{u"1"_s});
+    QCOMPARE(scalarInt(u"select count(*) from cdn.KEVInwArkuszePomElem where aipe_aipId = %1"_s.arg(countSheet)), 1);
+    QCOMPARE(scalarInt(u"select aie_IloscWgSpisu from cdn.KEVInwArkuszeElem where aie_ainId = %1 and aie_itemId = %2"_s
+                           .arg(mSheet)
+                           .arg(item)),
+             20);
+    QCOMPARE(window->cxGrid1->dataset()->recordCount(), 1);
+    QCOMPARE(dm().ADQPomocnicze->asInteger(u"aip_aipId"_s), countSheet);
+}
+SPISARKA_TEST_CATCH
 
 QTEST_MAIN(TestCountSheetRegister)
 #include "tst_countsheetregister.moc"

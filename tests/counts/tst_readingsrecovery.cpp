@@ -121,7 +121,7 @@ void TestReadingsRecovery::killedProgramLosesNoReading()
     save.number = countSheet.number;
     save.rows = &sink.rows;
     save.readingsFiles = claim.records();
-    QCOMPARE(CountSheetStore::save(db.dm(), save), CountSheetCheck::Ok);
+    QCOMPARE(CountSheetStore::save(db.dm(), save).check, CountSheetCheck::Ok);
     QVERIFY(claim.commit().isEmpty());
 
     QCOMPARE(db.scalar(u"select sum(aipe_Ilosc) from cdn.KEVInwArkuszePomElem where aipe_aipId = %1"_s.arg(countSheet.id))

@@ -195,7 +195,7 @@ try {
     save.number = created.number;
     save.rows = &rows;
     save.readingsFiles = {record};
-    QCOMPARE(CountSheetStore::save(mDb.dm(), save), CountSheetCheck::Ok);
+    QCOMPARE(CountSheetStore::save(mDb.dm(), save).check, CountSheetCheck::Ok);
     QVERIFY(CountSheetStore::isReadingsFileSaved(mDb.dm(), record));
     ReadingsFileRecord other = record;
     other.checksum = QString(64, u'e');

@@ -3,7 +3,9 @@
 #include "db/datamodule.h"
 #include "db/schemainstaller.h"
 #include "db/sqldialect.h"
+#include "support/countconflictcases.h"
 #include "support/mssqldatabase.h"
+#include "support/testguard.h"
 #include "widgets/messageservice.h"
 
 #include <QTest>
@@ -39,6 +41,10 @@ private Q_SLOTS:
     void writesRecheckWhatWasRead();
     void rowsJoinTheRegister();
     void indexesAreInstalled();
+    void saveAgainstAnotherUser_data();
+    void saveAgainstAnotherUser();
+    void abandonKeepsOtherUsersWork_data();
+    void abandonKeepsOtherUsersWork();
 
 private:
     void exec(const QString &sql) { mDb.exec(sql); }
@@ -191,7 +197,7 @@ void TestMssqlCountSheets::saveKeepsTriggerSums()
     save.number = 1;
     save.description = u"Sala 'A' – zażółć"_s;
     save.rows = &rows;
-    QCOMPARE(CountSheetStore::save(data, save), CountSheetCheck::Ok);
+    QCOMPARE(CountSheetStore::save(data, save).check, CountSheetCheck::Ok);
     QCOMPARE(scalarInt(u"select count(*) from cdn.KEVInwArkuszePomElem where aipe_aipId = %1"_s.arg(first.id)),
              Cards + 1);
     QCOMPARE(mDb.scalar(u"select aip_Opis from cdn.KEVInwArkuszePom where aip_aipid = %1"_s.arg(first.id)).toString(),
@@ -210,7 +216,7 @@ void TestMssqlCountSheets::saveKeepsTriggerSums()
     save.number = 2;
     save.description.clear();
     save.rows = &more;
-    QCOMPARE(CountSheetStore::save(data, save), CountSheetCheck::Ok);
+    QCOMPARE(CountSheetStore::save(data, save).check, CountSheetCheck::Ok);
     QCOMPARE(wrongSums(sheet), 0);
 
     std::vector<CountRow> stored = CountSheetStore::loadRows(data, u"1"_s, sheet, first.id);
@@ -229,7 +235,7 @@ void TestMssqlCountSheets::saveKeepsTriggerSums()
     }
     stored.push_back(row(FirstCard + 2, int(stored.size()) + 1, 2));
     again.rows = &stored;
-    QCOMPARE(CountSheetStore::save(data, again), CountSheetCheck::Ok);
+    QCOMPARE(CountSheetStore::save(data, again).check, CountSheetCheck::Ok);
     QCOMPARE(scalarInt(u"select count(*) from cdn.KEVInwArkuszePomElem where aipe_aipId = %1"_s.arg(first.id)),
              Cards + 1 - 10 + 1);
     QCOMPARE(scalarInt(u"select max(aipe_Lp) from cdn.KEVInwArkuszePomElem where aipe_aipId = %1"_s.arg(first.id)),
@@ -272,7 +278,7 @@ void TestMssqlCountSheets::failingRowKeepsNothing()
              0);
     // The connection is fit for the next save.
     rows[1].quantity = 5;
-    QCOMPARE(CountSheetStore::save(data, save), CountSheetCheck::Ok);
+    QCOMPARE(CountSheetStore::save(data, save).check, CountSheetCheck::Ok);
     QCOMPARE(scalarInt(u"select sum(aie_IloscWgSpisu) from cdn.KEVInwArkuszeElem where aie_ainId = %1"_s.arg(sheet)),
              7);
 }
@@ -291,22 +297,22 @@ void TestMssqlCountSheets::writesRecheckWhatWasRead()
     save.countSheetId = b.id;
     save.number = 1; // a's number
     save.rows = &rows;
-    QCOMPARE(CountSheetStore::save(data, save), CountSheetCheck::DuplicateNumber);
+    QCOMPARE(CountSheetStore::save(data, save).check, CountSheetCheck::DuplicateNumber);
     save.sheetId = other;
     save.countSheetId = elsewhere.id;
-    QCOMPARE(CountSheetStore::save(data, save), CountSheetCheck::Ok);
+    QCOMPARE(CountSheetStore::save(data, save).check, CountSheetCheck::Ok);
 
     exec(u"update cdn.KEVInwArkusze set ian_Status = 0 where ian_ianId = %1"_s.arg(sheet));
     save.sheetId = sheet;
     save.countSheetId = a.id;
-    QCOMPARE(CountSheetStore::save(data, save), CountSheetCheck::SheetNotInBuffer);
+    QCOMPARE(CountSheetStore::save(data, save).check, CountSheetCheck::SheetNotInBuffer);
     QCOMPARE(CountSheetStore::create(data, sheet).check, CountSheetCheck::SheetNotInBuffer);
     QCOMPARE(CountSheetStore::remove(data, a.id), CountSheetCheck::SheetNotInBuffer);
     QCOMPARE(scalarInt(u"select count(*) from cdn.KEVInwArkuszePomElem where aipe_aipId = %1"_s.arg(a.id)), 0);
     QCOMPARE(numbers(sheet), (QStringList{u"1"_s, u"2"_s}));
     exec(u"update cdn.KEVInwArkusze set ian_Status = 1 where ian_ianId = %1"_s.arg(sheet));
     exec(u"delete from cdn.KEVInwArkuszePom where aip_aipid = %1"_s.arg(a.id));
-    QCOMPARE(CountSheetStore::save(data, save), CountSheetCheck::CountSheetGone);
+    QCOMPARE(CountSheetStore::save(data, save).check, CountSheetCheck::CountSheetGone);
     QCOMPARE(CountSheetStore::remove(data, a.id), CountSheetCheck::CountSheetGone);
 }
 
@@ -375,6 +381,31 @@ void TestMssqlCountSheets::indexesAreInstalled()
     QCOMPARE(SchemaInstaller(mDb.dm()).InstallSchema(), QStringList());
     QCOMPARE(indexes(), 4);
 }
+
+void TestMssqlCountSheets::saveAgainstAnotherUser_data()
+{
+    Test::CountConflictCases::addSaveData();
+}
+
+void TestMssqlCountSheets::saveAgainstAnotherUser()
+try {
+    const int sheet = createSheet(1, true);
+    Test::CountConflictCases::runSave(mDb, Test::MssqlDatabase::params(), sheet,
+                                      {FirstCard, FirstCard + 1, FirstCard + 2, FirstCard + 3, FirstCard + 4});
+}
+SPISARKA_TEST_CATCH
+
+void TestMssqlCountSheets::abandonKeepsOtherUsersWork_data()
+{
+    Test::CountConflictCases::addAbandonData();
+}
+
+void TestMssqlCountSheets::abandonKeepsOtherUsersWork()
+try {
+    const int sheet = createSheet(1, true);
+    Test::CountConflictCases::runAbandon(mDb, Test::MssqlDatabase::params(), sheet, FirstCard);
+}
+SPISARKA_TEST_CATCH
 
 QTEST_MAIN(TestMssqlCountSheets)
 #include "tst_countsheets.moc"

@@ -2,6 +2,7 @@
 #include "db/datamodule.h"
 #include "sheets/sheeteditorsql.h"
 #include "sheets/sheetlist.h"
+#include "support/countconflictcases.h"
 #include "support/inplacecases.h"
 #include "support/mssqldatabase.h"
 #include "support/otheruser.h"
@@ -53,6 +54,8 @@ private Q_SLOTS:
     void writesRecheckTheSheet();
     void typedCountRechecksTheSheet();
     void addedElementTakesCountedQuantity();
+    void abandoningANewSheet_data();
+    void abandoningANewSheet();
 
 private:
     void exec(const QString &sql) { mDb.exec(sql); }
@@ -112,6 +115,9 @@ void TestMssqlSheetsEditor::cleanup()
 try {
     for (int id : std::as_const(mSheets)) {
         MessageService::instance().guarded([&] {
+            exec(u"delete from cdn.KEVInwArkuszePomElem where aipe_aipId in (select aip_aipid from"
+                 " cdn.KEVInwArkuszePom where aip_ianId = %1)"_s.arg(id));
+            exec(u"delete from cdn.KEVInwArkuszePom where aip_ianId = %1"_s.arg(id));
             exec(u"delete from cdn.KEVInwArkuszeElem where aie_ainId = %1"_s.arg(id));
             exec(u"delete from cdn.KEVInwArkusze where ian_ianId = %1"_s.arg(id));
         });
@@ -405,6 +411,20 @@ try {
     QCOMPARE(mDb.texts(u"select aie_IloscWgSpisu, aie_IloscBiezaca, aie_Roznica from cdn.KEVInwArkuszeElem"
                        " where aie_ainId = %1"_s.arg(sheet)),
              QStringList{u"5|3|2"_s});
+}
+SPISARKA_TEST_CATCH
+
+void TestMssqlSheetsEditor::abandoningANewSheet_data()
+{
+    Test::CountConflictCases::addNewSheetAbandonData();
+}
+
+void TestMssqlSheetsEditor::abandoningANewSheet()
+try {
+    const int sheet = createSheet(1);
+    QVERIFY(SheetEditorSql::addElement(mDb.dm(), sheet, FixedA, 1));
+    QVERIFY(SheetEditorSql::addElement(mDb.dm(), sheet, FixedSold, 1));
+    Test::CountConflictCases::runNewSheetAbandon(mDb, Test::MssqlDatabase::params(), sheet, FixedA);
 }
 SPISARKA_TEST_CATCH
 

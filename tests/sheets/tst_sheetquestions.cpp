@@ -23,8 +23,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString Abandon = u"Porzucić nowy arkusz? Wygenerowane pozycje zostaną usunięte."_s;
-
 int generateEquipment(QDialog *dialog)
 {
     auto *generation = qobject_cast<TfrmDodajPozycje *>(dialog);
@@ -48,8 +46,8 @@ private Q_SLOTS:
 
     void irreversibleQuestionsDefaultToNo_data();
     void irreversibleQuestionsDefaultToNo();
-    void closingANewSheetAsksFirst_data();
-    void closingANewSheetAsksFirst();
+    void closeAsksToSaveChanges_data();
+    void closeAsksToSaveChanges();
     void addedElementIsSelected();
     void registerSelectsTheSavedSheet();
 
@@ -96,7 +94,6 @@ void TestSheetQuestions::irreversibleQuestionsDefaultToNo_data()
     QTest::newRow("deleting an element") << u"element"_s << u"Czy na pewno chcesz usunąć podświetlony rekord?"_s;
     QTest::newRow("taking a sheet out of the buffer")
         << u"buffer"_s << u"Czy na pewno chcesz wyciągnąć z bufora bieżący arkusz? Dalsza edycja nie będzie możliwa"_s;
-    QTest::newRow("closing a new sheet") << u"abandon"_s << Abandon;
     QTest::newRow("deleting a user") << u"user"_s
                                      << u"Czy na pewno chcesz usunąć tego użytkownika?\rOperacja jest nieodwracalna."_s;
 }
@@ -132,17 +129,6 @@ void TestSheetQuestions::irreversibleQuestionsDefaultToNo()
             editor->AdvGlowButton4->click();
         }
         QVERIFY(editor->isVisible());
-    } else if (step == u"abandon") {
-        messages().pushDialogHandler(generateEquipment);
-        editor = std::make_unique<TfrmArkusz>();
-        editor->NumberPending = true;
-        bool cancelled = true;
-        editor->PrepareSheet(cancelled);
-        QVERIFY(!cancelled);
-        editor->show();
-        messages().takeShown();
-        editor->AdvGlowButton1->click();
-        QVERIFY(editor->isVisible());
     } else {
         mDb->exec(u"insert into cdn.KEVInwUsers(user_kod, user_Nazwisko, user_pass, user_dostep) values"
                   " ('JNOWAK', 'Jan Nowak', '', 1)"_s);
@@ -161,48 +147,97 @@ void TestSheetQuestions::irreversibleQuestionsDefaultToNo()
     QVERIFY(count(u"select count(*) from cdn.KEVInwArkuszeElem"_s) >= elements);
 }
 
-void TestSheetQuestions::closingANewSheetAsksFirst_data()
+void TestSheetQuestions::closeAsksToSaveChanges_data()
 {
-    QTest::addColumn<bool>("escape"); // else the close button
-    QTest::addColumn<bool>("yes");
-    QTest::newRow("Escape, no") << true << false;
-    QTest::newRow("Escape, yes") << true << true;
-    QTest::newRow("close button, yes") << false << true;
+    QTest::addColumn<bool>("newSheet");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("answer"); // QMessageBox::NoButton: no question expected
+
+    const int yes = QMessageBox::Yes, no = QMessageBox::No, cancel = QMessageBox::Cancel, none = QMessageBox::NoButton;
+    QTest::newRow("new sheet, close button, Tak") << true << u"nothing"_s << u"button"_s << yes;
+    QTest::newRow("new sheet, Esc, Nie") << true << u"nothing"_s << u"escape"_s << no;
+    QTest::newRow("new sheet, frame, Anuluj") << true << u"nothing"_s << u"frame"_s << cancel;
+    QTest::newRow("nothing changed, Esc") << false << u"nothing"_s << u"escape"_s << none;
+    QTest::newRow("nothing changed, frame") << false << u"nothing"_s << u"frame"_s << none;
+    QTest::newRow("kind of inventory changed, Esc, Tak") << false << u"kind"_s << u"escape"_s << yes;
+    QTest::newRow("number changed, close button, Nie") << false << u"number"_s << u"button"_s << no;
+    QTest::newRow("date changed, frame, Anuluj") << false << u"date"_s << u"frame"_s << cancel;
+    QTest::newRow("person changed, frame, Tak") << false << u"person"_s << u"frame"_s << yes;
+    QTest::newRow("changed back, close button") << false << u"undone"_s << u"button"_s << none;
 }
 
-void TestSheetQuestions::closingANewSheetAsksFirst()
+// Every way of closing the sheet editor with unsaved changes, a new sheet among them, asks
+// "Zapisać zmiany?": Tak saves and closes, Nie closes without saving (a new sheet is then
+// abandoned by the register), Anuluj (the default) stays.
+void TestSheetQuestions::closeAsksToSaveChanges()
 {
-    QFETCH(bool, escape);
-    QFETCH(bool, yes);
-    messages().pushDialogHandler(generateEquipment);
-    TfrmArkusz editor;
-    editor.NumberPending = true;
-    bool cancelled = true;
-    editor.PrepareSheet(cancelled);
-    QVERIFY(!cancelled);
-    editor.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&editor));
-    messages().takeShown();
-    messages().pushButton(yes ? QMessageBox::Yes : QMessageBox::No);
-    if (escape)
-        QTest::keyClick(&editor, Qt::Key_Escape);
-    else
-        editor.AdvGlowButton1->click();
-    const auto shown = Test::messageBoxes();
-    QCOMPARE(shown.size(), 1);
-    QCOMPARE(shown.first().text, Abandon);
-    QCOMPARE(editor.isVisible(), !yes);
-    if (yes)
-        QCOMPARE(editor.result(), int(QDialog::Rejected));
+    QFETCH(bool, newSheet);
+    QFETCH(QString, change);
+    QFETCH(QString, path);
+    QFETCH(int, answer);
+    std::unique_ptr<TfrmArkusz> editor;
+    if (newSheet) {
+        messages().pushDialogHandler(generateEquipment);
+        editor = std::make_unique<TfrmArkusz>();
+        editor->NumberPending = true;
+        bool cancelled = true;
+        editor->PrepareSheet(cancelled);
+        QVERIFY(!cancelled);
+    } else {
+        editor = openEditor(mDb->generateSheet(2));
+        QVERIFY(editor);
+    }
+    const int id = editor->SheetId;
+    const QString headerSql = u"select ian_numerNr, ian_DataWyst, ian_RodzajInwentaryzacji, ian_OsobaOdpowiedzialna"
+                              " from cdn.KEVInwArkusze where ian_ianId = %1"_s.arg(id);
+    const QStringList before = mDb->texts(headerSql);
+    editor->show();
+    QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
+    if (change == u"kind") {
+        editor->cmbRodzajInw->setEditText(u"Okresowa"_s);
+    } else if (change == u"number") {
+        editor->cxSpinEdit1->setValue(editor->cxSpinEdit1->value() + 10);
+    } else if (change == u"date") {
+        editor->cxDateEdit1->setDate(editor->cxDateEdit1->date().addDays(-3));
+    } else if (change == u"person") {
+        editor->cmbOsobaOdpowiedzialna->setEditText(u"Jan Nowak"_s);
+    } else if (change == u"undone") {
+        const QString was = editor->cmbSposobPrzepr->currentText();
+        editor->cmbSposobPrzepr->setEditText(u"Spis z natury"_s);
+        editor->cmbSposobPrzepr->setEditText(was);
+    }
+    QCOMPARE(editor->hasUnsavedChanges(), answer != QMessageBox::NoButton);
 
-    // An existing sheet closes without a question.
     messages().takeShown();
-    auto existing = openEditor(editor.SheetId);
-    QVERIFY(existing);
-    existing->show();
-    QTest::keyClick(existing.get(), Qt::Key_Escape);
-    QVERIFY(!existing->isVisible());
-    QVERIFY(Test::messageBoxes().isEmpty());
+    if (answer != QMessageBox::NoButton)
+        messages().pushButton(QMessageBox::StandardButton(answer));
+    if (path == u"button")
+        editor->AdvGlowButton1->click();
+    else if (path == u"escape")
+        QTest::keyClick(editor.get(), Qt::Key_Escape);
+    else
+        editor->close();
+
+    const auto shown = Test::messageBoxes();
+    if (answer == QMessageBox::NoButton) {
+        QVERIFY(shown.isEmpty());
+        QVERIFY(!editor->isVisible());
+        QCOMPARE(editor->result(), int(QDialog::Rejected));
+        return;
+    }
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().text, u"Zapisać zmiany?"_s);
+    QCOMPARE(shown.first().caption, u"Potwierdź zamknięcie"_s);
+    QCOMPARE(shown.first().icon, MessageService::Icon::Question);
+    QCOMPARE(shown.first().defaultButton, QMessageBox::Cancel);
+    QCOMPARE(editor->isVisible(), answer == QMessageBox::Cancel);
+    if (answer != QMessageBox::Cancel)
+        QCOMPARE(editor->result(), int(answer == QMessageBox::Yes ? QDialog::Accepted : QDialog::Rejected));
+    // Only Tak writes; a new sheet stays in the buffer either way (the editor itself deletes
+    // nothing).
+    QCOMPARE(mDb->texts(headerSql) != before, answer == QMessageBox::Yes && !newSheet);
+    QCOMPARE(count(u"select count(*) from cdn.KEVInwArkusze where ian_ianId = %1 and ian_Status = 1"_s.arg(id)), 1);
 }
 
 void TestSheetQuestions::addedElementIsSelected()

@@ -2,8 +2,10 @@
 #include "sheets/ui/dodajpozycje.h"
 #include "sheets/ui/sheetregister.h"
 #include "sheets/ui/unitarkusz.h"
+#include "support/countconflictcases.h"
 #include "support/otheruser.h"
 #include "support/testdatabase.h"
+#include "support/testguard.h"
 #include "widgets/dbgrid.h"
 #include "widgets/filterheader.h"
 #include "widgets/messageservice.h"
@@ -78,6 +80,10 @@ private Q_SLOTS:
     void addStoresOnlyASavedSheet_data();
     void addStoresOnlyASavedSheet();
     void exportAndClose();
+    void abandoningANewSheet_data();
+    void abandoningANewSheet();
+    void closedNewSheetKeptWithReason_data();
+    void closedNewSheetKeptWithReason();
 
 private:
     QPushButton *button(const char *name) const { return mPage->findChild<QPushButton *>(QLatin1String(name)); }
@@ -485,6 +491,91 @@ void TestSheetRegister::exportAndClose()
     button("AdvGlowButton7")->click();
     QCOMPARE(closing.count(), 1);
 }
+
+void TestSheetRegister::abandoningANewSheet_data()
+{
+    Test::CountConflictCases::addNewSheetAbandonData();
+}
+
+void TestSheetRegister::abandoningANewSheet()
+try {
+    const int sheet = mDb->generateSheet(1);
+    Test::CountConflictCases::runNewSheetAbandon(*mDb, mDb->params(), sheet, mDb->sheetItems(sheet, 1).value(0));
+}
+SPISARKA_TEST_CATCH
+
+void TestSheetRegister::closedNewSheetKeptWithReason_data()
+{
+    QTest::addColumn<bool>("confirmed");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("count sheet made by another user")
+        << false
+        << u"Nowy arkusz nie został usunięty: inny użytkownik dodał do niego w międzyczasie arkusze pomocnicze."_s;
+    QTest::newRow("counted and confirmed by another user")
+        << true << u"Nowy arkusz nie został usunięty: inny użytkownik zatwierdził go w międzyczasie."_s;
+}
+
+// While this user's new sheet is open in its editor, another user (who sees it in the register)
+// counts 20 pieces on a count sheet of it (and confirms it): closing the editor with "Nie" keeps
+// the sheet, its elements, the count sheet and its rows, says why and lists the sheet.
+void TestSheetRegister::closedNewSheetKeptWithReason()
+try {
+    QFETCH(bool, confirmed);
+    QFETCH(QString, reason);
+    messages().pushDialogHandler([](QDialog *dialog) {
+        auto *generation = qobject_cast<TfrmDodajPozycje *>(dialog);
+        if (!generation)
+            return int(QDialog::Rejected);
+        generation->cbTyp->setCurrentIndex(1);
+        generation->AdvGlowButton1Click();
+        return generation->result();
+    });
+    int sheet = 0;
+    messages().pushDialogHandler([&](QDialog *dialog) {
+        auto *editor = qobject_cast<TfrmArkusz *>(dialog);
+        if (!editor)
+            return int(QDialog::Rejected);
+        sheet = editor->SheetId;
+        Test::OtherUser other(mDb->params());
+        other.exec(
+            u"insert into cdn.KEVInwArkuszePom(aip_ianId, aip_userId, aip_numer) values (%1, 1, 1)"_s.arg(sheet));
+        other.exec(u"insert into cdn.KEVInwArkuszePomElem(aipe_aipId, aipe_Lp, aipe_Ilosc, aipe_itemId) select"
+                   " aip_aipid, 1, 20, 101 from cdn.KEVInwArkuszePom where aip_ianId = %1"_s.arg(sheet));
+        if (confirmed)
+            other.exec(u"update cdn.KEVInwArkusze set ian_Status = 0 where ian_ianId = %1"_s.arg(sheet));
+        messages().pushButton(QMessageBox::No);
+        editor->AdvGlowButton1Click();
+        return editor->result();
+    });
+    const int elements = count(u"select count(*) from cdn.KEVInwArkuszeElem"_s);
+    button("btnDodajArkusz")->click();
+    QVERIFY(sheet > 0);
+
+    const QList<MessageService::Shown> boxes = [] {
+        QList<MessageService::Shown> out;
+        for (const MessageService::Shown &s : messages().shown())
+            if (s.kind == MessageService::Kind::Message)
+                out << s;
+        return out;
+    }();
+    QCOMPARE(boxes.size(), 2);
+    QCOMPARE(boxes[0].text, u"Zapisać zmiany?"_s);
+    QCOMPARE(boxes[1].text, reason);
+    QCOMPARE(boxes[1].caption, u"Uwaga!"_s);
+    QCOMPARE(boxes[1].icon, MessageService::Icon::Warning);
+    QCOMPARE(count(u"select count(*) from cdn.KEVInwArkusze where ian_ianId = %1"_s.arg(sheet)), 1);
+    QCOMPARE(count(u"select count(*) from cdn.KEVInwArkuszeElem"_s), elements + 2);
+    QCOMPARE(count(u"select count(*) from cdn.KEVInwArkuszePomElem join cdn.KEVInwArkuszePom on aip_aipid = aipe_aipId"
+                   " where aip_ianId = %1"_s.arg(sheet)),
+             1);
+    QCOMPARE(
+        count(u"select aie_IloscWgSpisu from cdn.KEVInwArkuszeElem where aie_ainId = %1 and aie_itemId = 101"_s.arg(
+            sheet)),
+        20);
+    QVERIFY(listedIds().contains(sheet));
+    QCOMPARE(mDb->dm().ADQArkusze->asInteger(u"ian_ianId"_s), sheet);
+}
+SPISARKA_TEST_CATCH
 
 QTEST_MAIN(TestSheetRegister)
 #include "tst_sheetregister.moc"

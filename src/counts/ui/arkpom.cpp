@@ -118,7 +118,7 @@ void TFrmArkPom::addCountSheet()
     if (!ran || !prepared) {
         // A failure after the count sheet was created must not leave it behind unseen.
         if (!ran && editor.CountSheetId > 0)
-            messages().guarded([&] { CountSheetStore::remove(dm(), editor.CountSheetId, false); }, this);
+            messages().guarded([&] { abandonCountSheet(editor.CountSheetId); }, this);
         return;
     }
     const int result = messages().execDialog(&editor);
@@ -129,10 +129,22 @@ void TFrmArkPom::addCountSheet()
                 dm().ADQPomocnicze->locate(QStringLiteral("aip_aipId"), editor.CountSheetId);
                 return;
             }
-            // Abandoned: the count sheet goes again and its number is free.
-            CountSheetStore::remove(dm(), editor.CountSheetId, false);
+            abandonCountSheet(editor.CountSheetId);
         },
         this);
+}
+
+// A new count sheet closed without a save goes again and its number is free, unless another user
+// has counted on it meanwhile: then it stays, listed, and the user is told why.
+void TFrmArkPom::abandonCountSheet(int countSheetId)
+{
+    const CountSheetCheck check = CountSheetStore::abandon(dm(), countSheetId);
+    if (check == CountSheetCheck::Ok || check == CountSheetCheck::CountSheetGone)
+        return;
+    messages().message(CountSheetStore::keptMessage(check), QStringLiteral("Uwaga!"), MessageService::Icon::Warning,
+                       QMessageBox::Ok, this);
+    refreshList();
+    dm().ADQPomocnicze->locate(QStringLiteral("aip_aipId"), countSheetId);
 }
 
 void TFrmArkPom::openCountSheet()

@@ -52,6 +52,7 @@ public:
 
 private:
     void addCountSheet();
+    void abandonCountSheet(int countSheetId);
     void openCountSheet();
     void refreshList();
 

@@ -208,13 +208,16 @@ bool TfrmArkPomElem::PrepareCountSheet(int sheetId)
     }
     speNumerArkPom->setValue(number);
     memOpis->setPlainText(description);
+    // As the controls show them: what the user sees is what counts as unchanged.
+    mReadNumber = speNumerArkPom->value();
+    mReadDescription = memOpis->toPlainText();
 
     mRows.clear();
     mStored.clear();
     if (EditMode)
         mRows = CountSheetStore::loadRows(data, SheetKind, SheetId, CountSheetId);
     for (const CountRow &row : mRows)
-        mStored.insert(row.id, {row.lp, row.quantity});
+        mStored.insert(row.id, {row.lp, row.quantity, row.code});
     refreshGrid(mRows.empty() ? -1 : 0);
 
     if (!Editable)
@@ -411,37 +414,78 @@ void TfrmArkPomElem::onQuantityEdited(int viewRow, int quantity)
     mGridRows->setCell(viewRow, colIlosc1, quantity);
 }
 
-void TfrmArkPomElem::AdvGlowButton4Click()
+// A quantity typed into the open spin editor counts as typed: the buttons take no focus, so
+// nothing else would end the edit before the working copy is saved or left.
+void TfrmArkPomElem::commitQuantityEdit()
 {
-    CountSheetSave save;
-    save.sheetId = SheetId;
-    save.countSheetId = CountSheetId;
-    save.number = speNumerArkPom->value();
-    save.description = memOpis->toPlainText();
-    save.rows = &mRows;
-    save.stored = mStored;
+    if (!mModel->isQuantityEditable())
+        return;
+    if (QWidget *editor = cxGrid1->indexWidget(mModel->index(mQuantityRow, colIlosc1)))
+        QMetaObject::invokeMethod(cxGrid1, "commitData", Q_ARG(QWidget *, editor));
+}
+
+bool TfrmArkPomElem::hasUnsavedChanges() const
+{
+    if (!Editable)
+        return false;
+    if (speNumerArkPom->value() != mReadNumber || memOpis->toPlainText() != mReadDescription)
+        return true;
+    qsizetype stored = 0;
+    for (const CountRow &row : mRows) {
+        if (row.id == 0)
+            return true;
+        const auto it = mStored.constFind(row.id);
+        if (it == mStored.cend() || it->lp != row.lp || it->quantity != row.quantity)
+            return true;
+        ++stored;
+    }
+    return stored != mStored.size();
+}
+
+bool TfrmArkPomElem::save()
+{
+    commitQuantityEdit();
+    CountSheetSave values;
+    values.sheetId = SheetId;
+    values.countSheetId = CountSheetId;
+    values.number = speNumerArkPom->value();
+    values.description = memOpis->toPlainText();
+    values.rows = &mRows;
+    values.stored = mStored;
     for (const auto &claim : mClaims)
-        save.readingsFiles += claim->records();
-    CountSheetCheck check = CountSheetCheck::Ok;
+        values.readingsFiles += claim->records();
+    CountSheetSaveResult saved;
     try {
-        check = CountSheetStore::save(dm(), save);
+        saved = CountSheetStore::save(dm(), values);
     } catch (const DbError &e) {
         // Nothing was kept: the working copy stays for another try.
         messages().showMessage(e.message(), this);
-        return;
+        return false;
     }
-    if (check == CountSheetCheck::DuplicateNumber) {
-        messages().message(CountSheetStore::checkMessage(check), QStringLiteral("Duplikacja numeru"),
+    switch (saved.check) {
+    case CountSheetCheck::Ok:
+        ImportedUnsaved = false;
+        archiveSavedReadings();
+        return true;
+    case CountSheetCheck::DuplicateNumber:
+        messages().message(CountSheetStore::checkMessage(saved.check), QStringLiteral("Duplikacja numeru"),
                            MessageService::Icon::Warning, QMessageBox::Ok, this);
         speNumerArkPom->setFocus();
-        return;
+        return false;
+    case CountSheetCheck::RowsChanged:
+        messages().message(CountSheetStore::conflictMessage(saved.conflicts), QStringLiteral("Uwaga!"),
+                           MessageService::Icon::Warning, QMessageBox::Ok, this);
+        return false;
+    default:
+        messages().showMessage(CountSheetStore::checkMessage(saved.check), this);
+        return false;
     }
-    if (check != CountSheetCheck::Ok) {
-        messages().showMessage(CountSheetStore::checkMessage(check), this);
-        return;
-    }
-    archiveSavedReadings();
-    accept();
+}
+
+void TfrmArkPomElem::AdvGlowButton4Click()
+{
+    if (save())
+        accept();
 }
 
 void TfrmArkPomElem::AdvGlowButton1Click()
@@ -451,10 +495,18 @@ void TfrmArkPomElem::AdvGlowButton1Click()
 
 void TfrmArkPomElem::reject()
 {
-    if (ImportedUnsaved
-        && !messages().askYesNo(CollectorImportCommand::closeQuestion(), QStringLiteral("Potwierdź zamknięcie"),
-                                MessageService::Icon::Question, this))
-        return;
+    commitQuantityEdit();
+    if (hasUnsavedChanges()) {
+        switch (messages().askSaveChanges(this)) {
+        case QMessageBox::Yes:
+            AdvGlowButton4Click();
+            return;
+        case QMessageBox::No:
+            break;
+        default:
+            return;
+        }
+    }
     QDialog::reject();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "counts/countrow.h"
+#include "counts/countsheetstore.h"
 #include "counts/repeatedscans.h"
 
 #include <QDialog>
@@ -86,22 +87,30 @@ public:
     using CollectorImport = std::function<void(TfrmArkPomElem &)>;
     CollectorImport collectorImport;
     static CollectorImport &defaultCollectorImport();
-    // Rows imported from the collector and not saved yet: their readings files are in the
-    // archive already, so closing without saving asks first.
+    // Rows imported from the collector and not saved since.
     bool ImportedUnsaved = false;
     // The readings files of the working copy's imported rows, taken out of the readings folder dir
     // until the save commits them; closing without saving gives them back.
     ReadingsClaim &readingsClaim(const QString &dir);
 
-    void AdvGlowButton4Click(); // save
-    void AdvGlowButton1Click(); // close without saving
+    // Whether closing now would lose anything: rows added (by hand or imported) or removed, a
+    // quantity or an Lp changed, the number or the description changed. Never on a count sheet
+    // that cannot be saved (its inventory sheet confirmed).
+    bool hasUnsavedChanges() const;
+    // Writes the count sheet; true once committed. Otherwise says why (another user's change,
+    // a duplicate number, a database error) and keeps the working copy as it is.
+    bool save();
+
+    void AdvGlowButton4Click(); // save and close
+    void AdvGlowButton1Click(); // close
     void AdvGlowButton3Click(); // add an asset through the picker
     void AdvGlowButton6Click(); // edit the quantity of the focused row
     void AdvGlowButton2Click(); // remove the focused row
     void AdvGlowButton7Click(); // collector import
     void btnEksportXLSClick();
     void cxGrid1TableView1CellDblClick();
-    // Every way of closing without saving (the close button, Esc, the window's frame).
+    // Every way of closing without the save button (the close button, Esc, the window's frame):
+    // with unsaved changes asks "Zapisać zmiany?" first.
     void reject() override;
 
     QSpinBox *speNumerArkPom;
@@ -126,6 +135,7 @@ private:
     void refreshGrid(int focusPosition = -1);
     int focusedPosition() const;
     void onQuantityEdited(int viewRow, int quantity);
+    void commitQuantityEdit();
     void appendRow(int itemId, const QString &code, const QString &unit, int quantity, const QString &name,
                    bool onSheet);
 
@@ -134,7 +144,9 @@ private:
 
     std::vector<std::unique_ptr<ReadingsClaim>> mClaims;
     std::vector<CountRow> mRows;
-    QHash<int, std::pair<int, int>> mStored; // rows as read: id -> (Lp, quantity)
+    QHash<int, StoredCountRow> mStored; // rows as read, by id
+    int mReadNumber = 0;
+    QString mReadDescription;
     Dataset *mGridRows;
     CountRowsModel *mModel;
     bool mCollectorOnly = false;

@@ -24,11 +24,6 @@ public:
     static constexpr int ProgressThreshold = 2000;
 
     static QString readingCaption() { return QStringLiteral("Czytanie danych z kolektora…"); }
-    static QString closeQuestion()
-    {
-        return QStringLiteral("Odczyty z kolektora zostały przeniesione do archiwum i nie zostały zapisane. "
-                              "Zamknąć bez zapisywania?");
-    }
 };
 
 } // namespace Spisarka

@@ -168,7 +168,7 @@ void SheetRegister::addSheet()
     if (!messages().guarded([&] { editor.PrepareSheet(cancelled); }, mMainWindow)) {
         // A failure after the generation stored the sheet must not leave it behind unseen.
         if (editor.SheetId > 0)
-            messages().guarded([&] { SheetList::deleteHeader(dm(), editor.SheetId); }, mMainWindow);
+            messages().guarded([&] { abandonSheet(editor.SheetId); }, mMainWindow);
         return;
     }
     if (cancelled)
@@ -181,9 +181,22 @@ void SheetRegister::addSheet()
                 // The register goes on from the sheet just saved.
                 dm().ADQArkusze->locate(QStringLiteral("ian_ianId"), editor.SheetId);
             } else
-                SheetList::deleteHeader(dm(), editor.SheetId);
+                abandonSheet(editor.SheetId);
         },
         mMainWindow);
+}
+
+// A new sheet closed without a save goes again with its elements, unless another user has
+// confirmed it or counted on it meanwhile: then it stays, listed, and the user is told why.
+void SheetRegister::abandonSheet(int sheetId)
+{
+    const SheetList::Abandoned abandoned = SheetList::abandonNew(dm(), sheetId);
+    if (abandoned == SheetList::Abandoned::Deleted || abandoned == SheetList::Abandoned::Gone)
+        return;
+    messages().message(SheetList::keptText(abandoned), QStringLiteral("Uwaga!"), MessageService::Icon::Warning,
+                       QMessageBox::Ok, mMainWindow);
+    dm().ADQArkusze->refresh();
+    dm().ADQArkusze->locate(QStringLiteral("ian_ianId"), sheetId);
 }
 
 void SheetRegister::openSheet()

@@ -48,6 +48,7 @@ Q_SIGNALS:
 
 private:
     void addSheet();
+    void abandonSheet(int sheetId);
     void openSheet();
     int currentStatus() const;
 

@@ -273,6 +273,24 @@ void TfrmArkusz::PrepareSheet(bool &Cancelled)
     }
     AdvGlowButton2->setVisible(!SheetEditorSql::hasCountSheets(dm(), SheetId));
     NumberPending = false;
+    mReadHeader = shownHeader();
+}
+
+TfrmArkusz::HeaderValues TfrmArkusz::shownHeader() const
+{
+    return {cxSpinEdit1->value(),
+            cxDateEdit1->date(),
+            cmbRodzajInw->currentText(),
+            cmbSposobPrzepr->currentText(),
+            cmbOsobaOdpowiedzialna->currentText(),
+            chbBufor->isChecked()};
+}
+
+bool TfrmArkusz::hasUnsavedChanges() const
+{
+    if (!EditMode)
+        return SheetId > 0;
+    return Editable && shownHeader() != mReadHeader;
 }
 
 // The handler runs even when the date box already held the date.
@@ -307,7 +325,7 @@ void TfrmArkusz::cxDateEdit1PropertiesChange()
     setWindowTitle(captionPrefix() + SheetNumberText(SheetYear));
 }
 
-void TfrmArkusz::AdvGlowButton4Click()
+bool TfrmArkusz::save()
 {
     SheetYear = QString::number(cxDateEdit1->date().year());
     const int status = chbBufor->isChecked() ? 1 : 0;
@@ -315,7 +333,7 @@ void TfrmArkusz::AdvGlowButton4Click()
         && !messages().askYesNo(
             QStringLiteral("Czy na pewno chcesz wyciągnąć z bufora bieżący arkusz? Dalsza edycja nie będzie możliwa"),
             QStringLiteral("Potwierdź wyciągnięcie z bufora"), MessageService::Icon::Warning, this))
-        return;
+        return false;
     bool saved = false;
     messages().guarded(
         [&] {
@@ -333,7 +351,12 @@ void TfrmArkusz::AdvGlowButton4Click()
                 changedElsewhere();
         },
         this);
-    if (saved)
+    return saved;
+}
+
+void TfrmArkusz::AdvGlowButton4Click()
+{
+    if (save())
         accept();
 }
 
@@ -348,12 +371,18 @@ void TfrmArkusz::AdvGlowButton1Click() { reject(); }
 
 void TfrmArkusz::reject()
 {
-    // Closing a new sheet unsaved deletes everything the generation stored: one Escape must not
-    // throw a whole sheet away unasked.
-    if (!EditMode && SheetId > 0
-        && !messages().askYesNo(QStringLiteral("Porzucić nowy arkusz? Wygenerowane pozycje zostaną usunięte."),
-                                QStringLiteral("Potwierdź porzucenie arkusza"), MessageService::Icon::Warning, this))
-        return;
+    // For a new sheet "Nie" abandons it: the register then deletes what the generation stored.
+    if (hasUnsavedChanges()) {
+        switch (messages().askSaveChanges(this)) {
+        case QMessageBox::Yes:
+            AdvGlowButton4Click();
+            return;
+        case QMessageBox::No:
+            break;
+        default:
+            return;
+        }
+    }
     QDialog::reject();
 }
 

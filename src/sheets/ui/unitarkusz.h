@@ -1,4 +1,5 @@
 #pragma once
+#include <QDate>
 #include <QDialog>
 #include <QString>
 #include <optional>
@@ -50,11 +51,19 @@ public:
     // in the table, afterwards the number box.
     QString SheetNumberText(const QString &year) const;
 
+    // Whether closing now would lose anything: a new sheet that was never saved (closing
+    // abandons it with its elements), or header values changed since the sheet was read. Never on
+    // a sheet that cannot be changed.
+    bool hasUnsavedChanges() const;
+    // Writes the header (asking first when the sheet leaves the buffer); true once written.
+    // Otherwise the window stays as it is, and a refusal has been shown.
+    bool save();
+
     void cxDateEdit1PropertiesChange();
-    void AdvGlowButton4Click(); // save
-    void AdvGlowButton1Click(); // close without saving
-    // Every way of closing without saving (the button, Escape, the window's close button); for a
-    // new sheet it asks first, since its generated elements go with it.
+    void AdvGlowButton4Click(); // save and close
+    void AdvGlowButton1Click(); // close
+    // Every way of closing without the save button (the button, Escape, the window's close
+    // button): with unsaved changes asks "Zapisać zmiany?" first.
     void reject() override;
     void AdvGlowButton3Click(); // add an element
     void AdvGlowButton2Click(); // remove the highlighted element
@@ -94,7 +103,19 @@ private:
     QString captionPrefix() const;
     void changedElsewhere();
 
+    // The header as PrepareSheet showed it.
+    struct HeaderValues
+    {
+        int number = 0;
+        QDate issueDate;
+        QString rodzaj, sposob, osoba;
+        bool buffer = true;
+        bool operator==(const HeaderValues &) const = default;
+    };
+    HeaderValues shownHeader() const;
+
     bool mCountEditable = false;
+    HeaderValues mReadHeader;
 };
 
 } // namespace Spisarka

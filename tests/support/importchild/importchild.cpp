@@ -75,7 +75,7 @@ int main(int argc, char **argv)
     save.number = 1;
     save.rows = &sink.rows;
     save.readingsFiles = claim->records();
-    if (CountSheetStore::save(data, save) != CountSheetCheck::Ok)
+    if (CountSheetStore::save(data, save).check != CountSheetCheck::Ok)
         return 4;
     if (stage == QLatin1String("saved")) {
         announce("saved");
