@@ -127,6 +127,19 @@ QMessageBox::StandardButton MessageService::askSaveChanges(QWidget *parent)
                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent, QMessageBox::Cancel);
 }
 
+bool MessageService::closeWithoutSaving(QWidget *parent, const std::function<void()> &save)
+{
+    switch (askSaveChanges(parent)) {
+    case QMessageBox::Yes:
+        save();
+        return false;
+    case QMessageBox::No:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void MessageService::rightsRefused(QWidget *parent)
 {
     message(QStringLiteral("Nie masz uprawnień do wykonania tej operacji."), QStringLiteral("Brak uprawnień"),

@@ -48,6 +48,9 @@ public:
     // "Zapisać zmiany?" before a window with unsaved changes closes: Yes (save, then close), No
     // (close without saving) or Cancel (stay), with Cancel as the default.
     QMessageBox::StandardButton askSaveChanges(QWidget *parent = nullptr);
+    // Asks that question before a window with unsaved changes closes: "Tak" runs save (which
+    // closes the window itself when it succeeds). True only for "Nie": close without saving.
+    bool closeWithoutSaving(QWidget *parent, const std::function<void()> &save);
     // "Nie masz uprawnień do wykonania tej operacji." / "Brak uprawnień" with the error icon.
     void rightsRefused(QWidget *parent = nullptr);
     // Runs fn; a DbError it throws is shown in the standard error box. Returns false then.

@@ -2,6 +2,7 @@
 #include "counts/readingsclaim.h"
 #include "counts/readingsimport.h"
 #include "db/datamodule.h"
+#include "support/folderfiles.h"
 #include "support/testdatabase.h"
 
 #include <QDir>
@@ -17,6 +18,7 @@
 using namespace Spisarka;
 using namespace Spisarka::Test;
 using namespace Qt::StringLiterals;
+using Spisarka::Test::filesUnder;
 
 namespace {
 
@@ -50,16 +52,6 @@ QByteArray contentOf(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-// Files under a folder (recursively), as paths relative to it, sorted.
-QStringList filesUnder(const QString &dir)
-{
-    QStringList out;
-    QDirIterator it(dir, QDir::Files | QDir::System | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out.append(QDir(dir).relativeFilePath(it.next()));
-    out.sort();
-    return out;
-}
 
 } // namespace
 

@@ -2,6 +2,7 @@
 #include "counts/readingsclaim.h"
 #include "counts/readingsimport.h"
 #include "db/datamodule.h"
+#include "support/folderfiles.h"
 #include "support/testdatabase.h"
 
 #include <QDir>
@@ -12,6 +13,7 @@
 
 using namespace Spisarka;
 using namespace Qt::StringLiterals;
+using Spisarka::Test::filesUnder;
 
 namespace {
 
@@ -29,15 +31,6 @@ struct Rows : ImportSink
     void addLogLine(const QString &) override {}
 };
 
-QStringList filesUnder(const QString &dir)
-{
-    QStringList out;
-    QDirIterator it(dir, QDir::Files | QDir::System | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out.append(QDir(dir).relativeFilePath(it.next()));
-    out.sort();
-    return out;
-}
 
 } // namespace
 

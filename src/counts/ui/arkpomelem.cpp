@@ -496,17 +496,8 @@ void TfrmArkPomElem::AdvGlowButton1Click()
 void TfrmArkPomElem::reject()
 {
     commitQuantityEdit();
-    if (hasUnsavedChanges()) {
-        switch (messages().askSaveChanges(this)) {
-        case QMessageBox::Yes:
-            AdvGlowButton4Click();
-            return;
-        case QMessageBox::No:
-            break;
-        default:
-            return;
-        }
-    }
+    if (hasUnsavedChanges() && !messages().closeWithoutSaving(this, [this] { AdvGlowButton4Click(); }))
+        return;
     QDialog::reject();
 }
 

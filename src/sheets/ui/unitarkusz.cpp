@@ -372,17 +372,8 @@ void TfrmArkusz::AdvGlowButton1Click() { reject(); }
 void TfrmArkusz::reject()
 {
     // For a new sheet "Nie" abandons it: the register then deletes what the generation stored.
-    if (hasUnsavedChanges()) {
-        switch (messages().askSaveChanges(this)) {
-        case QMessageBox::Yes:
-            AdvGlowButton4Click();
-            return;
-        case QMessageBox::No:
-            break;
-        default:
-            return;
-        }
-    }
+    if (hasUnsavedChanges() && !messages().closeWithoutSaving(this, [this] { AdvGlowButton4Click(); }))
+        return;
     QDialog::reject();
 }
 
