@@ -102,7 +102,9 @@ private Q_SLOTS:
                 UserStore::openList(list);
                 QVERIFY(list.locate(QStringLiteral("Kod"), a.kod));
                 QCOMPARE(list.asString(QStringLiteral("Dostęp")), QStringLiteral("Archiwalny"));
-                QCOMPARE(list.asString(QStringLiteral("Hasło")), ScrambleText(a.haslo, ScrambleDirection::Add));
+                // The list shows a mask; the stored form comes along for editing only.
+                QCOMPARE(list.asString(QStringLiteral("Hasło")), UserStore::PasswordMask);
+                QCOMPARE(list.asString(QStringLiteral("user_pass")), ScrambleText(a.haslo, ScrambleDirection::Add));
                 QCOMPARE(UserStore::fromListRow(list), a);
 
                 SqlQuery &q = *mDb.dm().ADQtemp2;
@@ -169,8 +171,8 @@ private Q_SLOTS:
 
     // The login page's statements: the code list in both orders, and the check with the chosen
     // code and the scrambled password bound, also when the scrambled form holds a quote.
-    void blankEndedPasswords_data() { Test::LoginCases::blankEndedPasswords_data(); }
-    void blankEndedPasswords() { Test::LoginCases::blankEndedPasswords(mDb); }
+    void passwords_data() { Test::LoginCases::passwords_data(); }
+    void passwords() { Test::LoginCases::passwords(mDb); }
 
     void loginPage()
     {
