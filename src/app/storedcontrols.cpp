@@ -53,6 +53,9 @@ const std::vector<StoredControls::Entry> &StoredControls::all()
         text("cxTextEdit2"),
         {QStringLiteral("rgTypKolektora"), Kind::ItemIndex, 0, 0, 2},
         text("edtSciezkaKolektorWindows", QStringLiteral("\\odczyty.txt")),
+        // Kept like the other check boxes: cleared at every start, it would let anybody loosen the
+        // collector-only rule by starting the program again, which only an administrator may do.
+        checked("chbKolektor"),
         checked("chbDopisuj"),
         text("edtST"),
         text("edtWNP"),

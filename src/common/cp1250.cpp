@@ -63,6 +63,15 @@ QByteArray Cp1250::encode(const QString &text)
     return out;
 }
 
+bool Cp1250::canEncode(const QString &text)
+{
+    const Table &t = table();
+    for (const QChar ch : text)
+        if (!t.fromUnicode.contains(ch.unicode()))
+            return false;
+    return true;
+}
+
 QString Cp1250::decode(const QByteArray &bytes)
 {
     const Table &t = table();

@@ -11,6 +11,8 @@ class Cp1250
 {
 public:
     static QByteArray encode(const QString &text);   // unmappable characters become '?'
+    // Whether every character of the text has a byte in the code page.
+    static bool canEncode(const QString &text);
     static QString decode(const QByteArray &bytes);
 };
 

@@ -258,4 +258,51 @@ QStringList MssqlDialect::createReadingsFilesTable() const
     return batch;
 }
 
+// The change record belongs to its sheet: it goes when the sheet is deleted, and with no other
+// cascade path to it SQL Server accepts the foreign key.
+QStringList MssqlDialect::createCountChangesTable() const
+{
+    QStringList batch = sessionOptions();
+    batch << QStringLiteral("SET ANSI_PADDING ON")
+          << createTable("KEVInwArkuszeZmiany",
+                         "\t[aiez_aiezId] [int] IDENTITY(1,1) NOT NULL,\n"
+                         "\t[aiez_ianId] [int] NOT NULL,\n"
+                         "\t[aiez_aieId] [int] NOT NULL,\n"
+                         "\t[aiez_IloscPrzed] [int] NOT NULL,\n"
+                         "\t[aiez_IloscPo] [int] NOT NULL,\n"
+                         "\t[aiez_UserKod] [varchar](10) NOT NULL,\n"
+                         "\t[aiez_Data] [datetime] NOT NULL",
+                         "aiez_aiezId")
+          << foreignKey("KEVInwArkuszeZmiany", "aiez_ianId", "KEVInwArkusze", "ian_ianId")
+          << createIndex(QStringLiteral("KEVInwArkuszeZmiany"), QStringLiteral("IX_KEVInwArkuszeZmiany_Sheet"),
+                         QStringLiteral("aiez_ianId"));
+    return batch;
+}
+
+// The first installation made the user table right after "SET ANSI_PADDING OFF", so on SQL
+// Server its passwords lose a trailing blank that scrambling produces ("podróż" is stored as the
+// scrambled "podró"). Redefining the column with padding on keeps every later write as written.
+// A server that does not know the property (the T-SQL test server, which always keeps the blanks)
+// answers NULL: nothing to do there.
+QString MssqlDialect::passwordColumnTrimsSql() const
+{
+    return QStringLiteral("select 1 as trims where COLUMNPROPERTY(OBJECT_ID('cdn.KEVInwUsers'), 'user_pass',"
+                          " 'UsesAnsiTrim') = 1");
+}
+
+QStringList MssqlDialect::keepPasswordBlanks() const
+{
+    return {QStringLiteral("SET ANSI_PADDING ON"),
+            QStringLiteral("ALTER TABLE [cdn].[KEVInwUsers] ALTER COLUMN [user_pass] [varchar](50) NULL")};
+}
+
+// "=" of SQL Server ignores trailing blanks and, under the ERP's case-insensitive collation,
+// letter case. The bytes do not: the bound text goes through the same conversion to the column's
+// code page as when it was written.
+QString MssqlDialect::exactTextEquals(const QString &column, const QString &placeholder) const
+{
+    return QStringLiteral("cast(%1 as varbinary(max)) = cast(cast(%2 as varchar(max)) as varbinary(max))")
+        .arg(column, placeholder);
+}
+
 } // namespace Spisarka

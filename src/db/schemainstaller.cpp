@@ -115,6 +115,12 @@ QStringList SchemaInstaller::InstallSchema()
     if (!hasRows(dialect.tableExistsSql(QStringLiteral("KEVInwArkuszePomPliki"))))
         runBatch(dialect.createReadingsFilesTable());
 
+    // The record of counted quantities changed on confirmed sheets came later too.
+    if (!hasRows(dialect.tableExistsSql(QStringLiteral("KEVInwArkuszeZmiany"))))
+        runBatch(dialect.createCountChangesTable());
+
+    keepPasswordBlanks(hasRows);
+
     // A table that an older, partial installation lacks gets no index.
     for (const IndexStep &step : indexSteps) {
         const QString table = QLatin1String(step.table);
@@ -174,6 +180,27 @@ void SchemaInstaller::installUsersTable(const std::function<bool(const QString &
     } catch (...) {
         mDm.ADConnection1.rollback();
         throw;
+    }
+}
+
+void SchemaInstaller::keepPasswordBlanks(const std::function<bool(const QString &)> &hasRows)
+{
+    const SqlDialect &dialect = mDm.dialect();
+    const QString check = dialect.passwordColumnTrimsSql();
+    if (check.isEmpty())
+        return;
+    // Without it every login still works as before: a stored password that lost its trailing
+    // blank is still accepted, only it cannot be told from the password without its last letter.
+    // So a server that refuses the change does not stop the start; the next start tries again.
+    try {
+        if (!hasRows(check))
+            return;
+        SqlQuery &q = *mDm.ADQtmp;
+        q.clearSql();
+        for (const QString &statement : dialect.keepPasswordBlanks())
+            q.addSql(statement + QLatin1Char(';'));
+        q.execBatch();
+    } catch (const DbError &) {
     }
 }
 

@@ -27,6 +27,7 @@ public:
 
 private:
     void installUsersTable(const std::function<bool(const QString &)> &hasRows);
+    void keepPasswordBlanks(const std::function<bool(const QString &)> &hasRows);
 
     Tdm &mDm;
     std::function<void(const QString &)> mBeforeStatement;

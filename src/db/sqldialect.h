@@ -67,6 +67,19 @@ public:
     // cdn.KEVInwArkuszePomPliki, the readings files whose rows a count sheet save committed, with
     // its index; statements run together.
     virtual QStringList createReadingsFilesTable() const = 0;
+    // cdn.KEVInwArkuszeZmiany, the counted quantities changed on confirmed sheets, with its index;
+    // statements run together.
+    virtual QStringList createCountChangesTable() const = 0;
+    // A query that returns a row when cdn.KEVInwUsers.user_pass drops the trailing blanks of what
+    // is written into it, and the statements (run together) after which it keeps them; an empty
+    // query where a column never drops them.
+    virtual QString passwordColumnTrimsSql() const = 0;
+    virtual QStringList keepPasswordBlanks() const = 0;
+
+    // A condition true when the text column holds exactly the text bound to the placeholder:
+    // letter case and trailing blanks count, and the bound text is converted for the comparison as
+    // it is converted when written into such a column.
+    virtual QString exactTextEquals(const QString &column, const QString &placeholder) const = 0;
 };
 
 } // namespace Spisarka

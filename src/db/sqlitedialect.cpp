@@ -189,4 +189,30 @@ QStringList SqliteDialect::createReadingsFilesTable() const
             QStringLiteral("CREATE INDEX cdn.IX_KEVInwArkuszePomPliki_Pobranie ON KEVInwArkuszePomPliki (aipp_Pobranie)")};
 }
 
+QStringList SqliteDialect::createCountChangesTable() const
+{
+    return {QStringLiteral("CREATE TABLE cdn.KEVInwArkuszeZmiany (\n"
+                           "  aiez_aiezId INTEGER NOT NULL CONSTRAINT PK_KEVInwArkuszeZmiany PRIMARY KEY AUTOINCREMENT,\n"
+                           "  aiez_ianId INTEGER NOT NULL CONSTRAINT FK_KEVInwArkuszeZmiany_KEVInwArkusze\n"
+                           "    REFERENCES KEVInwArkusze (ian_ianId) ON UPDATE CASCADE ON DELETE CASCADE,\n"
+                           "  aiez_aieId INTEGER NOT NULL,\n"
+                           "  aiez_IloscPrzed INTEGER NOT NULL,\n"
+                           "  aiez_IloscPo INTEGER NOT NULL,\n"
+                           "  aiez_UserKod VARCHAR(10) NOT NULL,\n"
+                           "  aiez_Data DATETIME NOT NULL\n"
+                           ")"),
+            QStringLiteral("CREATE INDEX cdn.IX_KEVInwArkuszeZmiany_Sheet ON KEVInwArkuszeZmiany (aiez_ianId)")};
+}
+
+// SQLite keeps texts as written.
+QString SqliteDialect::passwordColumnTrimsSql() const { return QString(); }
+
+QStringList SqliteDialect::keepPasswordBlanks() const { return {}; }
+
+// The default collation compares the characters themselves, trailing blanks included.
+QString SqliteDialect::exactTextEquals(const QString &column, const QString &placeholder) const
+{
+    return QStringLiteral("%1 = %2").arg(column, placeholder);
+}
+
 } // namespace Spisarka

@@ -24,6 +24,10 @@ public:
     QString indexExistsSql(const QString &table, const QString &index, const QStringList &columns) const override;
     QString createIndex(const QString &table, const QString &index, const QString &columns) const override;
     QStringList createReadingsFilesTable() const override;
+    QStringList createCountChangesTable() const override;
+    QString passwordColumnTrimsSql() const override;
+    QStringList keepPasswordBlanks() const override;
+    QString exactTextEquals(const QString &column, const QString &placeholder) const override;
 };
 
 } // namespace Spisarka

@@ -324,7 +324,9 @@ void SqlQuery::post()
         return;
     if (beforePost)
         beforePost(*this);
-    if (!mChangedColumns.isEmpty()) {
+    if (!mChangedColumns.isEmpty() && postRow) {
+        postRow(*this);
+    } else if (!mChangedColumns.isEmpty()) {
         if (mUpdateTable.isEmpty())
             throw DbError(QStringLiteral("Tego zestawienia nie można zapisywać"));
         QStringList sets;

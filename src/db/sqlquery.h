@@ -58,6 +58,10 @@ public:
     void cancel();
     // Runs before an edited row is written; may change fields of the row.
     std::function<void(SqlQuery &)> beforePost;
+    // When set, writes the edited current row instead of the UPDATE by key (for a row whose change
+    // takes more than that one statement); throws DbError to refuse it, and the row is then not
+    // posted.
+    std::function<void(SqlQuery &)> postRow;
 
     // Splits a batch at ';' outside quotes, brackets and comments.
     static QStringList splitStatements(const QString &text);

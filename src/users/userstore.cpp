@@ -31,14 +31,17 @@ const QStringList &UserStore::accessLevels()
     return levels;
 }
 
+const QString UserStore::PasswordMask = QStringLiteral("********");
+
 QString UserStore::listSql()
 {
     return QStringLiteral(
-        "select user_id as ID, user_kod as Kod, user_Nazwisko as Nazwisko, user_pass as [Hasło], case user_dostep "
+        "select user_id as ID, user_kod as Kod, user_Nazwisko as Nazwisko, '%1' as [Hasło], case user_dostep "
         "when 0 then 'Archiwalny' when 1 then 'Użytkownik' when 2 then 'Administrator' else '' end as [Dostęp]      "
         ",[user_AIPodglad]         ,[user_AIDodawanie]       ,[user_AIEdycja]          ,[user_AIUsuwanie]        "
         ",[user_APPodglad]         ,[user_APDodawanie]       ,[user_APEdycja]        ,[user_APUsuwanie]       "
-        ",[user_kolektor]  from cdn.KEVInwUsers order by user_kod");
+        ",[user_kolektor], user_pass  from cdn.KEVInwUsers order by user_kod")
+        .arg(PasswordMask);
 }
 
 void UserStore::openList(SqlQuery &list)
@@ -55,7 +58,7 @@ UserStore::Account UserStore::fromListRow(const Dataset &list)
     Account a;
     a.kod = list.asString(QStringLiteral("Kod"));
     a.nazwisko = list.asString(QStringLiteral("Nazwisko"));
-    a.haslo = ScrambleText(list.asString(QStringLiteral("Hasło")), ScrambleDirection::Subtract);
+    a.haslo = ScrambleText(list.asString(QStringLiteral("user_pass")), ScrambleDirection::Subtract);
     const QString level = list.asString(QStringLiteral("Dostęp"));
     a.dostep = level.isEmpty() ? -1 : int(accessLevels().indexOf(level));
     const QStringList &columns = rightColumns();
@@ -88,6 +91,13 @@ UserStore::Field UserStore::tooLong(const Account &account, QString *message)
     if (message)
         message->clear();
     return Field::None;
+}
+
+bool UserStore::passwordStorable(const QString &password) { return Cp1250::canEncode(password); }
+
+QString UserStore::unstorablePasswordText()
+{
+    return QStringLiteral("Hasło zawiera znaki, których nie można zapisać.");
 }
 
 UserStore::UserStore(SqlQuery &scratch) : mQuery(scratch) {}

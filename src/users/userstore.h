@@ -39,8 +39,11 @@ public:
     // "Archiwalny", "Użytkownik", "Administrator": the level is the position in this list.
     static const QStringList &accessLevels();
 
-    // The list shown by the administration window, ordered by code.
+    // The list shown by the administration window, ordered by code. Its column "Hasło" holds the
+    // same mask for every account: the scrambled form would give away each password's length and,
+    // being reversible, the password itself. The stored form comes as user_pass, for editing.
     static QString listSql();
+    static const QString PasswordMask;
     static void openList(SqlQuery &list);
     // The account on the current row of the list (password unscrambled).
     static Account fromListRow(const Dataset &list);
@@ -48,6 +51,11 @@ public:
     // The first field longer than its column, with the message naming it and its limit
     // ("Pole „Kod:” może mieć najwyżej 10 znaków."); Field::None when everything fits.
     static Field tooLong(const Account &account, QString *message);
+
+    // Whether the table can keep the password as typed: it holds Windows-1250 bytes, and any other
+    // character would be stored as "?" (so that all such passwords of one length would be equal).
+    static bool passwordStorable(const QString &password);
+    static QString unstorablePasswordText();
 
     // Statements run on the given scratch query; each throws DbError on failure.
     explicit UserStore(SqlQuery &scratch);

@@ -7,6 +7,7 @@
 #include "widgets/messageservice.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
 #include <QLineEdit>
@@ -105,8 +106,8 @@ private Q_SLOTS:
         QVERIFY(messages().shown().isEmpty());
     }
 
-    void blankEndedPasswords_data() { Test::LoginCases::blankEndedPasswords_data(); }
-    void blankEndedPasswords() { Test::LoginCases::blankEndedPasswords(*mDb); }
+    void passwords_data() { Test::LoginCases::passwords_data(); }
+    void passwords() { Test::LoginCases::passwords(*mDb); }
 
     void refused_data()
     {
@@ -175,6 +176,31 @@ private Q_SLOTS:
         QVERIFY(mWindow->userRights().user_kolektor);
         QCOMPARE(mWindow->userRights().user_dostep, 0);
         QCOMPARE(child<QComboBox>("AdvOfficeComboBox1")->currentIndex(), 0);
+    }
+
+    // The boxes that loosen a control on the page "Konfiguracja" follow whoever is logged in now,
+    // not whoever was logged in first in this run.
+    void loosenedControlsFollowTheUserLoggedIn()
+    {
+        addUser(QStringLiteral("ZENON"), QStringLiteral("zenek1"), QStringLiteral("111111111"), 1);
+        startWindow();
+        const struct {
+            const char *code;
+            const char *password;
+            bool administrator;
+        } logins[] = {{"ZENON", "zenek1", false}, {"ADMIN", "", true}, {"ZENON", "zenek1", false}};
+        for (const auto &login : logins) {
+            logIn(QString::fromLatin1(login.code), QString::fromLatin1(login.password));
+            QCOMPARE(mWindow->state(), TTMSForm2::State::Sheets);
+            child<QAbstractButton>("btnKonfOgolne")->click();
+            QCOMPARE(mWindow->state(), TTMSForm2::State::GeneralSettings);
+            for (const char *name : {"chbEdycjaIlosciArkusza", "chbKolektor"})
+                QVERIFY2(child<QCheckBox>(name)->isEnabled() == login.administrator,
+                         qPrintable(QStringLiteral("%1 as %2").arg(QLatin1String(name), QLatin1String(login.code))));
+            QVERIFY(child<QAbstractButton>("AdvGlowButton17")->isEnabled());
+            child<QAbstractButton>("LogWyloguj")->click();
+            QCOMPARE(mWindow->state(), TTMSForm2::State::LoggedOut);
+        }
     }
 
     void scrambledPasswordWithQuote()

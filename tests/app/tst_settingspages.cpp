@@ -3,6 +3,7 @@
 #include "app/ui/configpage.h"
 #include "app/ui/formstorage.h"
 #include "app/ui/printconfigpage.h"
+#include "app/userrights.h"
 #include "common/appoptions.h"
 #include "common/cp1250.h"
 #include "db/funkcje.h"
@@ -248,6 +249,67 @@ private Q_SLOTS:
         }
     }
 
+    void loosenedControlsOnlyForAdministrators_data()
+    {
+        QTest::addColumn<int>("userId");
+        QTest::addColumn<int>("level"); // user_dostep; -2: nobody logged in yet
+        QTest::addColumn<bool>("ticked");
+        QTest::addColumn<bool>("mayChange");
+        QTest::newRow("Administrator") << 7 << 2 << false << true;
+        QTest::newRow("Administrator, ticked") << 7 << 2 << true << true;
+        QTest::newRow("main administrator") << 1 << 2 << true << true;
+        QTest::newRow("Użytkownik") << 7 << 1 << false << false;
+        QTest::newRow("Użytkownik, ticked") << 7 << 1 << true << false;
+        QTest::newRow("Archiwalny") << 7 << 0 << true << false;
+        QTest::newRow("no access level") << 7 << -1 << false << false;
+        QTest::newRow("nobody logged in") << 0 << -2 << true << false;
+    }
+
+    // Typing counted quantities on confirmed sheets, and count-sheet rows without the collector,
+    // loosen a control: only an administrator changes those boxes; the others see their value.
+    // "Zapisz ustawienia" and the rest of the page stay open to everybody.
+    void loosenedControlsOnlyForAdministrators()
+    {
+        QFETCH(int, userId);
+        QFETCH(int, level);
+        QFETCH(bool, ticked);
+        QFETCH(bool, mayChange);
+        writeFile(ticked ? QStringLiteral("chbEdycjaIlosciArkusza_Checked=TRUE\r\nchbKolektor_Checked=TRUE\r\n")
+                         : QString());
+        SettingsStore store(settingsFile());
+        store.setReadOnly(true);
+        SettingsWindow w(&store);
+        UserRights rights;
+        rights.user_id = userId;
+        rights.user_dostep = level;
+        if (level != -2)
+            w.general->setRights(&rights);
+        FormStorage::restore(&w.window, store);
+        w.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+
+        for (QCheckBox *box : {w.general->chbEdycjaIlosciArkusza, w.general->chbKolektor}) {
+            QCOMPARE(box->isEnabled(), mayChange);
+            QCOMPARE(box->isChecked(), ticked);
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+            QCOMPARE(box->isChecked(), mayChange ? !ticked : ticked);
+        }
+        for (QWidget *open : std::initializer_list<QWidget *>{
+                 w.general->chbWymuszajRodzajInw, w.general->chbDopisuj, w.general->cxTextEdit1,
+                 w.general->rgTypKolektora, w.general->AdvGlowButton17, w.print->AdvSpinEdit1})
+            QVERIFY2(open->isEnabled(), qPrintable(open->objectName()));
+        w.general->chbWymuszajRodzajInw->setChecked(true);
+        w.general->AdvGlowButton17->click();
+        QVERIFY(!store.isReadOnly());
+        FormStorage::save(&w.window, store);
+        SettingsStore reread(settingsFile());
+        const QString section = QStringLiteral("TMSForm2");
+        QCOMPARE(reread.readString(section, QStringLiteral("chbWymuszajRodzajInw_Checked")), QStringLiteral("TRUE"));
+        const QString stored = (mayChange ? !ticked : ticked) ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+        QCOMPARE(reread.readString(section, QStringLiteral("chbEdycjaIlosciArkusza_Checked")), stored);
+        QCOMPARE(reread.readString(section, QStringLiteral("chbKolektor_Checked")), stored);
+    }
+
     // "Konfiguruj" puts the new connection into the fields while the page is on screen; the group's
     // caption follows the engine the dialog stored.
     void captionFollowsReconfiguredEngine()
@@ -372,8 +434,9 @@ private Q_SLOTS:
         QCOMPARE(reread.readString(section, QStringLiteral("rgTypKolektora_ItemIndex")), QStringLiteral("2"));
         QCOMPARE(reread.readString(section, QStringLiteral("chbExportPDF_Checked")), QStringLiteral("FALSE"));
         QCOMPARE(reread.readString(section, QStringLiteral("cxTextEdit1_Text")), QStringLiteral("odczyty"));
-        for (const char *key : {"Edit3_Text", "Edit4_Text", "Edit5_Text", "Edit6_Text", "checkBox12_Checked",
-                                "chbKolektor_Checked"})
+        // Kept, so that starting the program again does not loosen the collector-only rule.
+        QCOMPARE(reread.readString(section, QStringLiteral("chbKolektor_Checked")), QStringLiteral("TRUE"));
+        for (const char *key : {"Edit3_Text", "Edit4_Text", "Edit5_Text", "Edit6_Text", "checkBox12_Checked"})
             QVERIFY2(!reread.valueExists(section, QString::fromLatin1(key)), key);
         // The connection keys are left as they were.
         QCOMPARE(reread.readString(QStringLiteral("sql"), QStringLiteral("serwer")), QStringLiteral("SRV\\OPTIMA"));
@@ -384,7 +447,7 @@ private Q_SLOTS:
         QCOMPARE(next.print->AdvSpinEdit1->value(), 4);
         QCOMPARE(next.general->edtST->text(), QStringLiteral("ST/"));
         QVERIFY(next.general->edtSciezkaKolektorWindows->isVisibleTo(next.general));
-        QVERIFY(!next.general->chbKolektor->isChecked());
+        QVERIFY(next.general->chbKolektor->isChecked());
     }
 
     void fieldsHoldOneLine_data()

@@ -25,6 +25,10 @@ const QStringList readingsFilesColumns = {
     QStringLiteral("aipp_aippId"),  QStringLiteral("aipp_aipId"), QStringLiteral("aipp_Pobranie"),
     QStringLiteral("aipp_Nazwa"),   QStringLiteral("aipp_Rozmiar"), QStringLiteral("aipp_Skrot"),
     QStringLiteral("aipp_Odczytow"), QStringLiteral("aipp_Data")};
+const QStringList countChangesColumns = {
+    QStringLiteral("aiez_aiezId"),     QStringLiteral("aiez_ianId"),   QStringLiteral("aiez_aieId"),
+    QStringLiteral("aiez_IloscPrzed"), QStringLiteral("aiez_IloscPo"), QStringLiteral("aiez_UserKod"),
+    QStringLiteral("aiez_Data")};
 
 } // namespace
 
@@ -60,6 +64,7 @@ private Q_SLOTS:
         QCOMPARE(columnsOf(db, QStringLiteral("KEVInwArkuszePomElem")),
                  QStringList({"aipe_aipeId", "aipe_aipId", "aipe_Lp", "aipe_Ilosc", "aipe_itemId"}));
         QCOMPARE(columnsOf(db, QStringLiteral("KEVInwArkuszePomPliki")), readingsFilesColumns);
+        QCOMPARE(columnsOf(db, QStringLiteral("KEVInwArkuszeZmiany")), countChangesColumns);
         QCOMPARE(columnsOf(db, QStringLiteral("KEVInwUsers")),
                  QStringList({"user_id", "user_kod", "user_Nazwisko", "user_pass", "user_dostep", "user_AIPodglad",
                               "user_AIDodawanie", "user_AIEdycja", "user_AIUsuwanie", "user_APPodglad",
@@ -79,8 +84,13 @@ private Q_SLOTS:
         QCOMPARE(db.scalar(QStringLiteral("select user_AIPodglad + user_kolektor from cdn.KEVInwUsers"
                                           " where user_kod = 'JAN'")).toInt(), 0);
         Test::CountTriggerCases::fillTables(db);
+        db.exec(QStringLiteral("insert into cdn.KEVInwArkuszeZmiany(aiez_ianId, aiez_aieId, aiez_IloscPrzed, aiez_IloscPo,"
+                               " aiez_UserKod, aiez_Data) select aie_ainId, aie_aieId, 0, 1, 'JAN', '2026-01-02'"
+                               " from cdn.KEVInwArkuszeElem where aie_ainId = 5"));
+        QVERIFY(db.scalar(QStringLiteral("select count(*) from cdn.KEVInwArkuszeZmiany")).toInt() > 0);
         db.exec(QStringLiteral("delete from cdn.KEVInwArkusze where ian_ianId = 5"));
         QCOMPARE(db.scalar(QStringLiteral("select count(*) from cdn.KEVInwArkuszePomElem")).toInt(), 0);
+        QCOMPARE(db.scalar(QStringLiteral("select count(*) from cdn.KEVInwArkuszeZmiany")).toInt(), 0);
         QCOMPARE(db.scalar(QStringLiteral("select count(*) from cdn.KEVInwArkuszeElem")).toInt(), 1);
     }
 
@@ -109,6 +119,7 @@ private Q_SLOTS:
         QCOMPARE(columnsOf(db, QStringLiteral("KEVInwArkusze")), sheetColumns);
         QCOMPARE(columnsOf(db, QStringLiteral("KEVInwArkuszePom")), countSheetColumns);
         QCOMPARE(columnsOf(db, QStringLiteral("KEVInwArkuszePomPliki")), readingsFilesColumns);
+        QCOMPARE(columnsOf(db, QStringLiteral("KEVInwArkuszeZmiany")), countChangesColumns);
         Test::UpgradeCases::checkValues(db, sheetExtra, withOpis);
         // The trigger comes only with new tables.
         QCOMPARE(db.scalar(QStringLiteral("select count(*) from cdn.sqlite_master where type = 'trigger'")).toInt(), 0);
@@ -128,7 +139,8 @@ private Q_SLOTS:
                                  "KEVInwArkuszePomElem|IX_KEVInwArkuszePomElem_Item",
                                  "KEVInwArkuszePomElem|IX_KEVInwArkuszePomElem_Pom",
                                  "KEVInwArkuszePomPliki|IX_KEVInwArkuszePomPliki_Pobranie",
-                                 "KEVInwArkuszePom|IX_KEVInwArkuszePom_Sheet"};
+                                 "KEVInwArkuszePom|IX_KEVInwArkuszePom_Sheet",
+                                 "KEVInwArkuszeZmiany|IX_KEVInwArkuszeZmiany_Sheet"};
         QCOMPARE(db.texts(indexes), all);
         // An installation made before the indexes existed gets them at its next start.
         db.exec(QStringLiteral("drop index cdn.IX_KEVInwArkuszePomElem_Item"));

@@ -2,6 +2,9 @@
 #include "support/mssqldatabase.h"
 #include "support/testguard.h"
 #include "support/reportcases.h"
+#include "support/countchangecases.h"
+
+#include <QTemporaryDir>
 
 #include <QTest>
 
@@ -48,6 +51,16 @@ private Q_SLOTS:
     {
         try {
             Test::ReportCases::check(mRecords);
+        }
+        SPISARKA_TEST_CATCH
+    }
+
+    void changesAfterConfirmation_data() { Test::CountChangeCases::reportLine_data(); }
+    void changesAfterConfirmation()
+    {
+        try {
+            QTemporaryDir dir;
+            Test::CountChangeCases::reportLine(mDb, mRecords, dir.path());
         }
         SPISARKA_TEST_CATCH
     }

@@ -13,7 +13,7 @@ using namespace Spisarka;
 
 namespace {
 
-const char *const programTables[] = {"KEVInwArkuszePomPliki", "KEVInwArkuszePomElem", "KEVInwArkuszePom", "KEVInwArkuszeElem", "KEVInwArkusze",
+const char *const programTables[] = {"KEVInwArkuszeZmiany", "KEVInwArkuszePomPliki", "KEVInwArkuszePomElem", "KEVInwArkuszePom", "KEVInwArkuszeElem", "KEVInwArkusze",
                                      "KEVInwUsers"};
 
 const QString triggerName = QStringLiteral("KEVInwArkuszePomElem_InsertUpdate_Trigger");
@@ -151,6 +151,11 @@ private Q_SLOTS:
                 users.append(QLatin1String(c) + QStringLiteral("|tinyint|<null>|NO|((0))|0"));
             SPISARKA_EXPECT_FAIL_ON_TEST_SERVER(mDb, ColumnDefaultText, Continue);
             QCOMPARE(columnsOf(QStringLiteral("KEVInwUsers")), users);
+            QStringList changes = {key.arg("aiez_aiezId")};
+            for (const char *c : {"aiez_ianId", "aiez_aieId", "aiez_IloscPrzed", "aiez_IloscPo"})
+                changes.append(number.arg(QLatin1String(c), "int", "NO"));
+            changes << QStringLiteral("aiez_UserKod|varchar|10|NO|<null>|0") << number.arg("aiez_Data", "datetime", "NO");
+            QCOMPARE(columnsOf(QStringLiteral("KEVInwArkuszeZmiany")), changes);
 
             SPISARKA_EXPECT_FAIL_ON_TEST_SERVER(
                 mDb, "sys views give object names in lower case, and a primary key is no clustered index there", Continue);
@@ -160,7 +165,9 @@ private Q_SLOTS:
                      QStringList({"KEVInwArkusze|PK_KEVInwArkusze|CLUSTERED",
                                   "KEVInwArkuszeElem|PK_KEVInwArkuszeElem|CLUSTERED",
                                   "KEVInwArkuszePom|PK_KEVInwArkuszePom|CLUSTERED",
-                                  "KEVInwArkuszePomElem|PK_KEVInwArkuszePomElem|CLUSTERED"}));
+                                  "KEVInwArkuszePomElem|PK_KEVInwArkuszePomElem|CLUSTERED",
+                                  "KEVInwArkuszePomPliki|PK_KEVInwArkuszePomPliki|CLUSTERED",
+                                  "KEVInwArkuszeZmiany|PK_KEVInwArkuszeZmiany|CLUSTERED"}));
             QCOMPARE(count(QStringLiteral("select count(*) from sys.key_constraints where parent_object_id = OBJECT_ID('cdn.KEVInwUsers')")), 0);
             SPISARKA_EXPECT_FAIL_ON_TEST_SERVER(mDb, "sys views give object names in lower case", Continue);
             QCOMPARE(mDb.texts(QStringLiteral("select name, delete_referential_action_desc, update_referential_action_desc,"
@@ -168,7 +175,8 @@ private Q_SLOTS:
                                               " and name like 'FK_KEVInw%' order by name")),
                      QStringList({"FK_KEVInwArkuszeElem_KEVInwArkusze|CASCADE|CASCADE|0|0",
                                   "FK_KEVInwArkuszePom_KEVInwArkusze|CASCADE|CASCADE|0|0",
-                                  "FK_KEVInwArkuszePomElem_KEVInwArkuszePom|CASCADE|CASCADE|0|0"}));
+                                  "FK_KEVInwArkuszePomElem_KEVInwArkuszePom|CASCADE|CASCADE|0|0",
+                                  "FK_KEVInwArkuszeZmiany_KEVInwArkusze|CASCADE|CASCADE|0|0"}));
             SPISARKA_EXPECT_FAIL_ON_TEST_SERVER(mDb, "sys views give object names in lower case", Continue);
             QCOMPARE(mDb.texts(QStringLiteral("select OBJECT_SCHEMA_NAME(t.object_id), t.name, te.type_desc, t.is_instead_of_trigger"
                                               " from sys.triggers t join sys.trigger_events te on te.object_id = t.object_id"

@@ -3,6 +3,7 @@
 #include "sheets/sheeteditorsql.h"
 #include "sheets/sheetlist.h"
 #include "support/countconflictcases.h"
+#include "support/countchangecases.h"
 #include "support/inplacecases.h"
 #include "support/mssqldatabase.h"
 #include "support/otheruser.h"
@@ -56,6 +57,7 @@ private Q_SLOTS:
     void addedElementTakesCountedQuantity();
     void abandoningANewSheet_data();
     void abandoningANewSheet();
+    void countChangeWrittenWithItsRecord();
 
 private:
     void exec(const QString &sql) { mDb.exec(sql); }
@@ -425,6 +427,18 @@ try {
     QVERIFY(SheetEditorSql::addElement(mDb.dm(), sheet, FixedA, 1));
     QVERIFY(SheetEditorSql::addElement(mDb.dm(), sheet, FixedSold, 1));
     Test::CountConflictCases::runNewSheetAbandon(mDb, Test::MssqlDatabase::params(), sheet, FixedA);
+}
+SPISARKA_TEST_CATCH
+
+// A counted quantity typed on a confirmed sheet and the record of that change: both or neither.
+void TestMssqlSheetsEditor::countChangeWrittenWithItsRecord()
+try {
+    const int sheet = createSheet(1);
+    QVERIFY(SheetEditorSql::addElement(mDb.dm(), sheet, FixedA, 1));
+    exec(u"update cdn.KEVInwArkusze set ian_Status = 0 where ian_ianId = %1"_s.arg(sheet));
+    const int element = scalar(u"select aie_aieId from cdn.KEVInwArkuszeElem where aie_ainId = %1"_s.arg(sheet)).toInt();
+    Test::CountChangeCases::writtenTogether(mDb, sheet, element, 1, u"TST/ST/1"_s, u"Biurko"_s);
+    QCOMPARE(scalar(u"select @@TRANCOUNT"_s).toInt(), 0);
 }
 SPISARKA_TEST_CATCH
 

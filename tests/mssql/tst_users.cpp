@@ -3,6 +3,7 @@
 #include "common/dberror.h"
 #include "db/datamodule.h"
 #include "db/funkcje.h"
+#include "db/schemainstaller.h"
 #include "support/logincases.h"
 #include "support/mssqldatabase.h"
 #include "support/testguard.h"
@@ -102,7 +103,9 @@ private Q_SLOTS:
                 UserStore::openList(list);
                 QVERIFY(list.locate(QStringLiteral("Kod"), a.kod));
                 QCOMPARE(list.asString(QStringLiteral("Dostęp")), QStringLiteral("Archiwalny"));
-                QCOMPARE(list.asString(QStringLiteral("Hasło")), ScrambleText(a.haslo, ScrambleDirection::Add));
+                // The list shows a mask; the stored form comes along for editing only.
+                QCOMPARE(list.asString(QStringLiteral("Hasło")), UserStore::PasswordMask);
+                QCOMPARE(list.asString(QStringLiteral("user_pass")), ScrambleText(a.haslo, ScrambleDirection::Add));
                 QCOMPARE(UserStore::fromListRow(list), a);
 
                 SqlQuery &q = *mDb.dm().ADQtemp2;
@@ -169,8 +172,8 @@ private Q_SLOTS:
 
     // The login page's statements: the code list in both orders, and the check with the chosen
     // code and the scrambled password bound, also when the scrambled form holds a quote.
-    void blankEndedPasswords_data() { Test::LoginCases::blankEndedPasswords_data(); }
-    void blankEndedPasswords() { Test::LoginCases::blankEndedPasswords(mDb); }
+    void passwords_data() { Test::LoginCases::passwords_data(); }
+    void passwords() { Test::LoginCases::passwords(mDb); }
 
     void loginPage()
     {
@@ -204,6 +207,38 @@ private Q_SLOTS:
                 QCOMPARE(logIn(panel, QStringLiteral("ADMIN"), QString(), &rights), LoginPanel::Check::Accepted);
                 QCOMPARE(rights.user_dostep, 2);
                 QVERIFY(rights.user_AIEdycja && rights.user_APUsuwanie && !rights.user_kolektor);
+            } catch (const DbError &e) {
+                QFAIL(qPrintable(e.message()));
+            }
+        }
+        SPISARKA_TEST_CATCH
+    }
+
+    // The first installations made the user table right after "SET ANSI_PADDING OFF": on SQL
+    // Server its password column drops the blank that ends the scrambled "podróż", which then
+    // cannot be told from "podró". The installation makes the column keep what is written.
+    void olderPasswordColumnKeepsBlanks()
+    {
+        try {
+            try {
+                mDb.dropProgramTables();
+                mDb.exec(QStringLiteral("SET ANSI_PADDING OFF"));
+                mDb.createUsersTableAsInstalled();
+                mDb.exec(QStringLiteral("SET ANSI_PADDING ON"));
+                QCOMPARE(SchemaInstaller(mDb.dm()).InstallSchema(), QStringList());
+                QCOMPARE(mDb.scalar(QStringLiteral("select count(*) from cdn.KEVInwUsers"
+                                                   " where COLUMNPROPERTY(OBJECT_ID('cdn.KEVInwUsers'), 'user_pass',"
+                                                   " 'UsesAnsiTrim') = 1")).toInt(),
+                         0);
+                UserStore::Account a = account(QStringLiteral("TU05"));
+                a.haslo = QStringLiteral("podróż");
+                UserStore(*mDb.dm().ADQtmp).insert(a);
+                QWidget page;
+                LoginPanel panel(&page);
+                panel.appendUsers();
+                UserRights rights;
+                QCOMPARE(logIn(panel, a.kod, QStringLiteral("podró"), &rights), LoginPanel::Check::Refused);
+                QCOMPARE(logIn(panel, a.kod, a.haslo, &rights), LoginPanel::Check::Accepted);
             } catch (const DbError &e) {
                 QFAIL(qPrintable(e.message()));
             }

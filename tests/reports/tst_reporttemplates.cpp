@@ -1,4 +1,5 @@
 #include "reports/reportengine.h"
+#include "support/countchangecases.h"
 #include "support/longsheet.h"
 #include "support/pdfpages.h"
 #include "support/reportcases.h"
@@ -90,6 +91,10 @@ private Q_SLOTS:
             QVERIFY2(all.contains(text), qPrintable(QStringLiteral("\"%1\" missing:\n%2").arg(text, all)));
         QVERIFY2(texts.last().contains(signature), qPrintable(texts.last()));
     }
+
+    // Counted quantities changed after the confirmation are named on both differences sheets.
+    void changesAfterConfirmation_data() { Test::CountChangeCases::reportLine_data(); }
+    void changesAfterConfirmation() { Test::CountChangeCases::reportLine(*mDb, mRecords, mDb->dir()); }
 
     void cleanupTestCase() { mDb.reset(); }
 

@@ -3,7 +3,9 @@
 #include "sheets/sheetlist.h"
 #include "sheets/ui/dodajpozycje.h"
 #include "sheets/ui/items.h"
+#include "sheets/ui/sheetchangespanel.h"
 #include "sheets/ui/unitarkusz.h"
+#include "support/countchangecases.h"
 #include "support/inplacecases.h"
 #include "support/otheruser.h"
 #include "support/scriptedwindows.h"
@@ -64,6 +66,10 @@ private Q_SLOTS:
     void writesRecheckTheSheet();
     void typedCountRechecksTheSheet();
     void addedElementTakesCountedQuantity();
+    void countChangeWrittenWithItsRecord();
+    void typedCountLeavesItsRecord();
+    void changesAfterConfirmationShown_data();
+    void changesAfterConfirmationShown();
 
 private:
     void setStatus(int sheetId, int status) const;
@@ -625,6 +631,131 @@ void TestSheetEditor::addedElementTakesCountedQuantity()
                         " where aie_ainId = %1"_s.arg(id)),
              QStringList{u"%1|5|4|1"_s.arg(itemId)});
     QCOMPARE(dm().ADQElem->asInteger(u"aie_IloscWgSpisu"_s), 5);
+}
+
+// A counted quantity changed on a confirmed sheet and the record of that change: both or neither.
+void TestSheetEditor::countChangeWrittenWithItsRecord()
+{
+    const int id = mDb->generateSheet(1);
+    setStatus(id, 0);
+    const QStringList first = mDb->texts(u"select aie_aieId, aie_Lp, srt_NrInwent, srt_Nazwa from cdn.KEVInwArkuszeElem"
+                                         " inner join cdn.Trwale on srt_srtId = aie_itemId where aie_ainId = %1"
+                                         " order by aie_Lp limit 1"_s.arg(id))
+                                .value(0)
+                                .split(u'|');
+    QCOMPARE(first.size(), 4);
+    QCOMPARE(mDb->texts(u"select aie_IloscWgSpisu, aie_IloscBiezaca from cdn.KEVInwArkuszeElem where aie_aieId = %1"_s
+                            .arg(first[0])),
+             QStringList{u"0|1"_s});
+    try {
+        Test::CountChangeCases::writtenTogether(*mDb, id, first[0].toInt(), first[1].toInt(), first[2], first[3]);
+    } catch (const DbError &e) {
+        QFAIL(qPrintable(e.message()));
+    }
+}
+
+// Typed into the grid by the user logged in: the change, its record and the line "Zmiany po
+// zatwierdzeniu" with its list; a change whose record cannot be written is refused whole.
+void TestSheetEditor::typedCountLeavesItsRecord()
+{
+    QCheckBox setting;
+    setting.setObjectName(u"chbEdycjaIlosciArkusza"_s);
+    setting.setChecked(true);
+    QComboBox login;
+    login.setObjectName(u"sComboBox1"_s);
+    login.addItem(u"JAN"_s);
+    const int id = mDb->generateSheet(1);
+    setStatus(id, 0);
+    auto editor = openEditor(id);
+    QVERIFY(editor);
+    SheetChangesPanel *panel = editor->pnlZmiany;
+    QVERIFY(!panel->isHidden());
+    QCOMPARE(panel->lblZmiany->text(), u"Zmiany po zatwierdzeniu: 0"_s);
+    QVERIFY(!panel->btnZmiany->isEnabled());
+
+    QAbstractItemModel *model = editor->cxGrid1->model();
+    const int elementId = dm().ADQElem->cell(0, dm().ADQElem->fieldIndex(u"aie_aieId"_s)).toInt();
+    const QString lp = model->index(0, TfrmArkusz::colLp).data().toString();
+    const QString number = model->index(0, TfrmArkusz::colNrInw).data().toString();
+    QVERIFY(model->setData(model->index(0, TfrmArkusz::colSpis), 3, Qt::EditRole));
+    QCOMPARE(mDb->texts(u"select aiez_aieId, aiez_IloscPrzed, aiez_IloscPo, aiez_UserKod from cdn.KEVInwArkuszeZmiany"_s),
+             QStringList{u"%1|0|3|JAN"_s.arg(elementId)});
+    QCOMPARE(panel->lblZmiany->text(), u"Zmiany po zatwierdzeniu: 1"_s);
+    QVERIFY(panel->btnZmiany->isEnabled());
+    const QAbstractItemModel *list = panel->gridZmiany->model();
+    QCOMPARE(list->rowCount(), 1);
+    QCOMPARE(list->index(0, 0).data().toString(), lp);
+    QCOMPARE(list->index(0, 1).data().toString(), number);
+    QCOMPARE(list->index(0, 3).data().toString(), u"0 → 3"_s);
+    QCOMPARE(list->index(0, 4).data().toString(), u"JAN"_s);
+    QVERIFY(Test::messageBoxes().isEmpty());
+
+    // Without the table for the record nothing is written, and the grid shows what is stored.
+    mDb->exec(u"drop table cdn.KEVInwArkuszeZmiany"_s);
+    QVERIFY(!model->setData(model->index(0, TfrmArkusz::colSpis), 5, Qt::EditRole));
+    QCOMPARE(Test::messageBoxes().size(), 1);
+    QCOMPARE(model->index(0, TfrmArkusz::colSpis).data().toInt(), 3);
+    QCOMPARE(mDb->scalar(u"select aie_IloscWgSpisu from cdn.KEVInwArkuszeElem where aie_aieId = %1"_s.arg(elementId)).toInt(),
+             3);
+    QCOMPARE(panel->lblZmiany->text(), u"Zmiany po zatwierdzeniu: 1"_s);
+}
+
+void TestSheetEditor::changesAfterConfirmationShown_data()
+{
+    QTest::addColumn<bool>("confirmed");
+    QTest::addColumn<QList<int>>("changed"); // Lp of the element of each change, in order
+    QTest::newRow("buffer") << false << QList<int>{};
+    QTest::newRow("confirmed, unchanged") << true << QList<int>{};
+    QTest::newRow("confirmed, changed") << true << QList<int>{2, 1, 2};
+}
+
+// Opened later, by anybody: a confirmed sheet tells how often it was changed and lists the changes.
+void TestSheetEditor::changesAfterConfirmationShown()
+{
+    QFETCH(bool, confirmed);
+    QFETCH(QList<int>, changed);
+    const int id = mDb->generateSheet(2);
+    if (confirmed)
+        setStatus(id, 0);
+    int n = 0;
+    for (int lp : changed) {
+        ++n;
+        mDb->exec(u"insert into cdn.KEVInwArkuszeZmiany(aiez_ianId, aiez_aieId, aiez_IloscPrzed, aiez_IloscPo,"
+                  " aiez_UserKod, aiez_Data) select aie_ainId, aie_aieId, %1, %2, 'EWA', '2026-03-0%3T14:0%3:59'"
+                  " from cdn.KEVInwArkuszeElem where aie_ainId = %4 and aie_Lp = %5"_s.arg(n - 1).arg(n).arg(n).arg(id).arg(lp));
+    }
+    auto editor = openEditor(id);
+    QVERIFY(editor);
+    editor->show();
+    QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
+    SheetChangesPanel *panel = editor->pnlZmiany;
+    QCOMPARE(panel->isVisible(), confirmed);
+    if (!confirmed)
+        return;
+    QCOMPARE(panel->lblZmiany->text(), u"Zmiany po zatwierdzeniu: %1"_s.arg(changed.size()));
+    QCOMPARE(panel->btnZmiany->isEnabled(), !changed.isEmpty());
+    QVERIFY(!panel->gridZmiany->isVisible());
+    if (changed.isEmpty())
+        return;
+    panel->btnZmiany->click();
+    QVERIFY(panel->gridZmiany->isVisible());
+    const QAbstractItemModel *list = panel->gridZmiany->model();
+    QCOMPARE(list->rowCount(), changed.size());
+    for (int row = 0; row < changed.size(); ++row) {
+        const QString element = mDb->texts(u"select wyp_NrInwent, wyp_Nazwa from cdn.KEVInwArkuszeElem inner join"
+                                           " cdn.Wyposazenie on wyp_wypId = aie_itemId where aie_ainId = %1 and aie_Lp = %2"_s
+                                               .arg(id)
+                                               .arg(changed[row]))
+                                    .value(0);
+        QStringList texts;
+        for (int c = 0; c < list->columnCount(); ++c)
+            texts.append(list->index(row, c).data().toString());
+        QCOMPARE(texts, (QStringList{QString::number(changed[row]), element.section(u'|', 0, 0),
+                                     element.section(u'|', 1), u"%1 → %2"_s.arg(row).arg(row + 1), u"EWA"_s,
+                                     u"0%1.03.2026 14:0%1"_s.arg(row + 1)}));
+    }
+    panel->btnZmiany->click();
+    QVERIFY(!panel->gridZmiany->isVisible());
 }
 
 QTEST_MAIN(TestSheetEditor)

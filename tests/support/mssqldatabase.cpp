@@ -46,7 +46,7 @@ const ErpTable ErpTableDefinitions[] = {
 };
 
 // Dependent tables first.
-const char *const ProgramTableNames[] = {"KEVInwArkuszePomPliki", "KEVInwArkuszePomElem", "KEVInwArkuszePom", "KEVInwArkuszeElem",
+const char *const ProgramTableNames[] = {"KEVInwArkuszeZmiany", "KEVInwArkuszePomPliki", "KEVInwArkuszePomElem", "KEVInwArkuszePom", "KEVInwArkuszeElem",
                                          "KEVInwArkusze", "KEVInwUsers"};
 
 QString failure(const QSqlQuery &q, const QString &sql)

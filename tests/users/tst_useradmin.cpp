@@ -249,20 +249,48 @@ private Q_SLOTS:
             QCOMPARE(loaded[i], expectedRights[i] == QLatin1String("1"));
         QCOMPARE(logIn(QStringLiteral("AKOWAL"), QStringLiteral("stare")), LoginPanel::Check::Refused);
 
-        // The list was read again, ordered by code; it shows the scrambled password.
+        // The list was read again, ordered by code; it shows the same mask for every password.
         QCOMPARE(list().recordCount(), 3);
         QStringList codes;
         for (list().first(); !list().eof(); list().next())
             codes.append(list().asString(QStringLiteral("Kod")));
         QCOMPARE(codes, (QStringList{"ADMIN", "AKOWAL", "JNOWAK"}));
         QVERIFY(list().locate(QStringLiteral("Kod"), QStringLiteral("AKOWAL")));
-        QCOMPARE(list().asString(QStringLiteral("Hasło")), scrambled);
+        QCOMPARE(list().asString(QStringLiteral("Hasło")), UserStore::PasswordMask);
         QCOMPARE(list().asString(QStringLiteral("Dostęp")), QStringLiteral("Administrator"));
         QCOMPARE(mForm->DBAdvGrid2->model()->columnCount(), 5);
         const QAbstractItemModel *grid = mForm->DBAdvGrid2->model();
         QCOMPARE(grid->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Hasło"));
         QCOMPARE(grid->index(1, 1).data().toString(), QStringLiteral("AKOWAL"));
-        QCOMPARE(grid->index(1, 3).data().toString(), scrambled);
+        QCOMPARE(grid->index(1, 3).data().toString(), UserStore::PasswordMask);
+    }
+
+    // The scrambled form is reversible and as long as the password: the list gives away neither.
+    void passwordsMasked()
+    {
+        const QStringList passwords{QString(), QStringLiteral("a"), QStringLiteral("zażółć1234"), QString(40, u'x')};
+        for (int i = 0; i < passwords.size(); ++i) {
+            DialogRun run;
+            scriptDialog(&run, [&](TfrmDodaj *f) {
+                fillNew(f, QStringLiteral("MASKA%1").arg(i), QStringLiteral("Maska"), passwords[i], passwords[i], 1);
+            });
+            mForm->AdvGlowButton4->click();
+            QCOMPARE(run.result, int(QDialog::Accepted));
+        }
+        mForm->show();
+        QVERIFY(QTest::qWaitForWindowExposed(mForm.get()));
+        const QAbstractItemModel *grid = mForm->DBAdvGrid2->model();
+        QCOMPARE(grid->rowCount(), 2 + passwords.size());
+        for (int row = 0; row < grid->rowCount(); ++row)
+            QCOMPARE(grid->index(row, 3).data().toString(), UserStore::PasswordMask);
+        // Editing still starts from the account's own password.
+        for (int i = 0; i < passwords.size(); ++i) {
+            selectRow(QStringLiteral("MASKA%1").arg(i));
+            DialogRun run;
+            scriptDialog(&run, [](TfrmDodaj *) {});
+            mForm->AdvGlowButton7->click();
+            QCOMPARE(run.start.haslo, passwords[i]);
+        }
     }
 
     void refusals_data()
@@ -292,6 +320,11 @@ private Q_SLOTS:
         QTest::newRow("password too long") << false << "NOWY" << "Nowy" << pass51 << pass51
                                            << "Pole „Hasło:” może mieć najwyżej 50 znaków." << "AdvEdit1";
         // An account nobody can name: refused before anything else, even with empty passwords.
+        const QString unstorable = QStringLiteral("Hasło zawiera znaki, których nie można zapisać.");
+        QTest::newRow("password outside Windows-1250") << false << "NOWY" << "Nowy" << "αβγδ" << "αβγδ" << unstorable
+                                                       << "AdvEdit1";
+        QTest::newRow("password outside Windows-1250, editing") << true << "JNOWAK" << "Jan Nowak" << "stare☃"
+                                                                << "stare☃" << unstorable << "AdvEdit1";
         QTest::newRow("no code") << false << "" << "" << "" << "" << "Podaj kod użytkownika." << "AdvEdit2";
         QTest::newRow("blank code") << false << "   " << "Nowy" << "abc" << "abd" << "Podaj kod użytkownika."
                                     << "AdvEdit2";

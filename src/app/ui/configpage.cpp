@@ -82,6 +82,7 @@ ConfigPage::ConfigPage(QWidget *parent) : QWidget(parent)
 
     rgTypKolektoraClick();
     chbDopisujClick();
+    applyRights();
 }
 
 QWidget *ConfigPage::buildConnectionColumn(QWidget *parent)
@@ -221,6 +222,14 @@ const UserRights *ConfigPage::rights() const
     return nullptr;
 }
 
+void ConfigPage::applyRights()
+{
+    const UserRights *current = rights();
+    const bool administrator = current && current->mayAdministerUsers();
+    chbEdycjaIlosciArkusza->setEnabled(administrator);
+    chbKolektor->setEnabled(administrator);
+}
+
 void ConfigPage::fillConnectionFields(const SettingsStore &store)
 {
     const ConnectionSettings s = ConnectionSettings::read(store);
@@ -243,6 +252,7 @@ void ConfigPage::showEngine(bool embedded)
 void ConfigPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    applyRights();
     // The fields may have been filled by the main window from the connection in use (the demo
     // database has no keys in the settings file), so the caption follows that connection.
     if (Tdm *data = Tdm::instance())

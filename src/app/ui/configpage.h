@@ -30,6 +30,11 @@ public:
     // the main window the page lives in; with neither, user administration is refused.
     void setRights(const UserRights *rights) { mRights = rights; }
     const UserRights *rights() const;
+    // The check boxes that loosen a control (typing counted quantities on confirmed sheets,
+    // count-sheet rows also without the collector) follow the logged-in user: only an
+    // administrator may change them; anybody else sees them disabled, showing their value. Run at
+    // every login and whenever the page is shown.
+    void applyRights();
 
     // Puts the connection keys of section "sql" into the group "BAZA MSSQL" (the password
     // unscrambled); with the embedded engine the group shows its database file.

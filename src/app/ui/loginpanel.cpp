@@ -1,6 +1,7 @@
 #include "loginpanel.h"
 
 #include "app/userrights.h"
+#include "common/cp1250.h"
 #include "common/polishconventions.h"
 #include "db/datamodule.h"
 #include "db/funkcje.h"
@@ -18,20 +19,13 @@ namespace Spisarka {
 
 namespace {
 
-// Both statements compare the stored and the entered values trimmed alike: scrambling can put a
-// blank at either end of a password ("podróż", "µabc"), and a row stored with it, as well as one
-// stored trimmed by an older installation, must match what the user types.
-const char *const CredentialsFilter =
-    "WHERE ltrim(rtrim(user_kod)) = ltrim(rtrim(:kod)) AND ltrim(rtrim(user_pass)) = ltrim(rtrim(:pass))";
-
-void prepareCredentials(SqlQuery &q, const QString &select, const QString &code, const QString &password)
+// Blanks at the end of a text, as a column that drops them on writing would leave it.
+QString withoutTrailingBlanks(const QString &text)
 {
-    q.close();
-    q.clearSql();
-    q.addSql(select);
-    q.addSql(QString::fromLatin1(CredentialsFilter));
-    q.bindValue(QStringLiteral(":kod"), code);
-    q.bindValue(QStringLiteral(":pass"), password);
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1) == QLatin1Char(' '))
+        --end;
+    return text.left(end);
 }
 
 } // namespace
@@ -161,26 +155,43 @@ void LoginPanel::reloadUsersByCode()
     sComboBox1->setCurrentIndex(position < codes.size() ? position : -1);
 }
 
+// The scrambled password must equal the stored one exactly: a comparison that ignores blanks
+// at its ends or letter case lets in a password without its last letter ("podró" for "podróż",
+// whose scrambled last letter is a blank) or with another letter. The one allowance is a stored
+// password that lacks the trailing blanks of the typed one: the first installations stored
+// passwords in a column that drops them (and the old comparison ignored them), so it is that
+// very password. A typed character the table cannot hold can be in no stored password: it would
+// have been stored as "?", and every such password of four letters would be "????".
 LoginPanel::Check LoginPanel::check(UserRights *rights) const
 {
     const QString kod = code();
     // No code chosen (or only blanks) names no account, whatever the table holds.
     if (kod.trimmed().isEmpty())
         return Check::Refused;
-    const QString pass = ScrambleText(sEdit1->text(), ScrambleDirection::Add);
+    const QString typed = sEdit1->text();
+    if (!Cp1250::canEncode(typed))
+        return Check::Refused;
+    const QString pass = ScrambleText(typed, ScrambleDirection::Add);
+    const SqlDialect &dialect = dm().dialect();
     SqlQuery &q = *dm().ADQtmp;
-    prepareCredentials(q, QStringLiteral("SELECT COUNT(*) as ileu FROM cdn.KEVInwUsers"), kod, pass);
+    q.close();
+    q.clearSql();
+    q.addSql(QStringLiteral("SELECT * FROM cdn.KEVInwUsers WHERE ltrim(rtrim(user_kod)) = ltrim(rtrim(:kod))"));
+    q.addSql(QStringLiteral("AND (%1 OR %2)")
+                 .arg(dialect.exactTextEquals(QStringLiteral("user_pass"), QStringLiteral(":pass")),
+                      dialect.exactTextEquals(QStringLiteral("user_pass"), QStringLiteral(":stored"))));
+    q.bindValue(QStringLiteral(":kod"), kod);
+    q.bindValue(QStringLiteral(":pass"), pass);
+    q.bindValue(QStringLiteral(":stored"), withoutTrailingBlanks(pass));
     q.open();
-    const int ileu = q.eof() ? 0 : q.asInteger(QStringLiteral("ileu"));
+    const int ileu = q.recordCount();
+    if (ileu == 1)
+        *rights = UserRights::fromRow(q);
     q.close();
     if (ileu == 0)
         return Check::Refused;
     if (ileu != 1)
         return Check::Ambiguous;
-    prepareCredentials(q, QStringLiteral("SELECT * FROM cdn.KEVInwUsers"), kod, pass);
-    q.open();
-    *rights = UserRights::fromRow(q);
-    q.close();
     return Check::Accepted;
 }
 

@@ -48,8 +48,8 @@ public:
     // chosen before is chosen again (whatever code now stands there). Throws DbError.
     void reloadUsersByCode();
 
-    // Counts the users with the chosen code and the typed password; on exactly one match loads
-    // that user's rights into *rights. Throws DbError.
+    // Finds the users with the chosen code whose stored password is exactly the typed one
+    // scrambled; on exactly one match loads that user's rights into *rights. Throws DbError.
     Check check(UserRights *rights) const;
 
     // Logged in: the controls are disabled and the panel hidden. Logged out: enabled, shown,

@@ -436,6 +436,7 @@ void TTMSForm2::Logowanie()
     switch (result) {
     case LoginPanel::Check::Accepted:
         mRights = rights;
+        mConfigPage->applyRights();
         setStatus(QStringLiteral(" Zalogowano : ") + code);
         mLogin->setLoggedIn(true);
         enterSheets();

@@ -3,11 +3,13 @@
 #include "common/dberror.h"
 #include "common/polishconventions.h"
 #include "db/datamodule.h"
+#include "sheets/countedquantitychanges.h"
 #include "sheets/sheeteditorsql.h"
 #include "sheets/sheetgenerator.h"
 #include "sheets/sheetlist.h"
 #include "sheets/ui/dodajpozycje.h"
 #include "sheets/ui/items.h"
+#include "sheets/ui/sheetchangespanel.h"
 #include "widgets/busycursor.h"
 #include "widgets/controlfinder.h"
 #include "widgets/dbgrid.h"
@@ -65,6 +67,8 @@ TfrmArkusz::TfrmArkusz(QWidget *owner) : QDialog(owner)
     column->addWidget(btnEksportXLS);
     body->addLayout(column);
     layout->addLayout(body, 1);
+    pnlZmiany = new SheetChangesPanel(this);
+    layout->addWidget(pnlZmiany);
 
     connect(cxDateEdit1, &QDateEdit::dateChanged, this,
             [this] { messages().guarded([this] { cxDateEdit1PropertiesChange(); }, this); });
@@ -74,6 +78,13 @@ TfrmArkusz::TfrmArkusz(QWidget *owner) : QDialog(owner)
     connect(AdvGlowButton2, &QToolButton::clicked, this, &TfrmArkusz::AdvGlowButton2Click);
     connect(AdvGlowButton5, &QToolButton::clicked, this, &TfrmArkusz::AdvGlowButton5Click);
     connect(btnEksportXLS, &QToolButton::clicked, this, &TfrmArkusz::btnEksportXLSClick);
+}
+
+// The element list outlives the window: no later edit of it may go through this window's writer.
+TfrmArkusz::~TfrmArkusz()
+{
+    if (Tdm *data = Tdm::instance())
+        data->ADQElem->postRow = nullptr;
 }
 
 void TfrmArkusz::buildHeader(QBoxLayout *layout)
@@ -272,6 +283,11 @@ void TfrmArkusz::PrepareSheet(bool &Cancelled)
         SheetEditorSql::openElements(dm(), SheetKind, SheetId);
     }
     AdvGlowButton2->setVisible(!SheetEditorSql::hasCountSheets(dm(), SheetId));
+    // A counted quantity typed in is written together with its record, under the user logged in.
+    const QComboBox *login = findControl<QComboBox>(QStringLiteral("sComboBox1"));
+    const QString userCode = login ? login->currentText() : QString();
+    dm().ADQElem->postRow = [this, userCode](SqlQuery &row) { postCountedQuantity(row, userCode); };
+    pnlZmiany->showSheet(SheetKind, SheetId, EditMode && !chbBufor->isChecked());
     NumberPending = false;
     mReadHeader = shownHeader();
 }
@@ -291,6 +307,17 @@ bool TfrmArkusz::hasUnsavedChanges() const
     if (!EditMode)
         return SheetId > 0;
     return Editable && shownHeader() != mReadHeader;
+}
+
+void TfrmArkusz::postCountedQuantity(SqlQuery &row, const QString &userCode)
+{
+    const CountedQuantityChanges::Result result = CountedQuantityChanges::write(
+        dm(), row.asInteger(QStringLiteral("aie_aieId")), row.asInteger(QStringLiteral("aie_IloscWgSpisu")), userCode);
+    if (result == CountedQuantityChanges::Result::NotConfirmed)
+        throw DbError(SheetList::changedElsewhereText());
+    // The change is stored: failing to show it must not undo it on screen.
+    if (result == CountedQuantityChanges::Result::Written)
+        messages().guarded([this] { pnlZmiany->reload(); }, this);
 }
 
 // The handler runs even when the date box already held the date.

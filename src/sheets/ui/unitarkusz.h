@@ -16,6 +16,8 @@ class QToolButton;
 namespace Spisarka {
 
 class DbGrid;
+class SheetChangesPanel;
+class SqlQuery;
 
 // The sheet editor (caption "Arkusz inwentaryzacyjny"): one inventory sheet's header and elements.
 // Elements are written at once (add, remove, recalculate, a counted quantity typed in); the
@@ -34,6 +36,7 @@ public:
     static constexpr int colJm = 6;
 
     explicit TfrmArkusz(QWidget *owner = nullptr);
+    ~TfrmArkusz() override;
 
     bool EditMode = false;      // false for a new sheet
     bool NumberPending = false; // true while a new sheet is being prepared
@@ -93,6 +96,7 @@ public:
     QToolButton *AdvGlowButton2;
     QToolButton *AdvGlowButton5;
     QToolButton *btnEksportXLS;
+    SheetChangesPanel *pnlZmiany; // counted quantities changed after the confirmation
 
 private:
     void buildHeader(QBoxLayout *layout);
@@ -102,6 +106,7 @@ private:
     void setIssueDate(const QDate &date);
     QString captionPrefix() const;
     void changedElsewhere();
+    void postCountedQuantity(SqlQuery &row, const QString &userCode);
 
     // The header as PrepareSheet showed it.
     struct HeaderValues

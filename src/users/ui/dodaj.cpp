@@ -183,6 +183,10 @@ void TfrmDodaj::btnDodajClick()
         refuse(QStringLiteral("Niezgodne hasła"), AdvEdit1);
         return;
     }
+    if (!UserStore::passwordStorable(a.haslo)) {
+        refuse(UserStore::unstorablePasswordText(), AdvEdit1);
+        return;
+    }
     QString tooLong;
     if (const UserStore::Field field = UserStore::tooLong(a, &tooLong); field != UserStore::Field::None) {
         refuse(tooLong, fieldOf(field));
