@@ -313,6 +313,7 @@ std::optional<int> SheetEditorSql::recalculateList(Tdm &data, const QString &kin
     changes.close();
     constexpr int Chunk = 500;
     QList<qint64> gone;
+    bool cardsBack = false;
     for (qsizetype from = 0; from < recheck.size(); from += Chunk) {
         QStringList ids;
         for (qsizetype i = from; i < std::min(recheck.size(), from + Chunk); ++i)
@@ -326,12 +327,8 @@ std::optional<int> SheetEditorSql::recalculateList(Tdm &data, const QString &kin
         for (int r = 0; r < rows.recordCount(); ++r) {
             const QVariant id = rows.cell(r, rowsKey);
             listed.insert(id.toLongLong());
-            if (list.findSourceRow(listKey, id) >= 0)
-                continue;
-            std::vector<QVariant> values;
-            for (int c = 0; c < rows.fieldCount(); ++c)
-                values.push_back(rows.cell(r, c));
-            list.insertRow(rows.fieldNames(), values);
+            if (list.findSourceRow(listKey, id) < 0)
+                cardsBack = true;
         }
         rows.close();
         for (qsizetype i = from; i < std::min(recheck.size(), from + Chunk); ++i)
@@ -339,6 +336,10 @@ std::optional<int> SheetEditorSql::recalculateList(Tdm &data, const QString &kin
                 gone.append(recheck.at(i));
     }
     list.removeRows(key, gone);
+    // An element whose card is back belongs among the others at its Lp, not after them: the list is
+    // read again (cards rarely come back), keeping the current row.
+    if (cardsBack)
+        list.refresh();
     return changed;
 }
 

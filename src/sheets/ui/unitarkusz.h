@@ -1,7 +1,9 @@
 #pragma once
 #include <QDialog>
 #include <QString>
+#include <QTimer>
 #include <optional>
+#include <vector>
 
 class QBoxLayout;
 class QCheckBox;
@@ -15,6 +17,9 @@ class QToolButton;
 namespace Spisarka {
 
 class DbGrid;
+class SurplusPanel;
+struct GeneratedSheet;
+struct GenerationRequest;
 
 // The sheet editor (caption "Arkusz inwentaryzacyjny"): one inventory sheet's header and elements.
 // Elements are written at once (add, remove, recalculate, a counted quantity typed in); the
@@ -67,6 +72,14 @@ public:
 
     // Whether "Ilość wg spisu" can be typed in (decided once by PrepareSheet).
     bool countedQuantityEditable() const { return mCountEditable; }
+    // Nothing of the sheet can be changed here: the title says "Podgląd".
+    bool isPreview() const { return EditMode && !Editable && !mCountEditable; }
+
+    // The progress line and the surplus off the sheet read again; the element list's changes
+    // (a typed count, adding, removing, recalculating) ask for it by themselves. Throws DbError.
+    void refreshCounts();
+    // The progress line from the element list as it stands (no statement).
+    void showProgress();
 
     QLineEdit *cxTextEdit1;   // "AI"
     QSpinBox *cxSpinEdit1;    // number
@@ -77,7 +90,10 @@ public:
     QComboBox *cmbSposobPrzepr;
     QComboBox *cmbOsobaOdpowiedzialna;
     QCheckBox *chbBufor;
+    QLineEdit *edtMiejsceUzytkowania; // the place the sheet was generated for (not editable)
+    QLabel *lblPostep;                // "Policzono X z Y pozycji, różnice: K"
     DbGrid *cxGrid1;
+    SurplusPanel *grpNadwyzki; // "Nadwyżki spoza arkusza"
     QToolButton *AdvGlowButton4;
     QToolButton *AdvGlowButton1;
     QToolButton *AdvGlowButton3;
@@ -93,8 +109,16 @@ private:
     void setIssueDate(const QDate &date);
     QString captionPrefix() const;
     void changedElsewhere();
+    // Stores the sheet the dialog chose; when its assets stand on other open sheets, only after
+    // the user agreed. No value when he declined: nothing is stored then. Throws DbError.
+    std::optional<GeneratedSheet> generateAfterConsent(const GenerationRequest &request);
 
     bool mCountEditable = false;
+    QTimer mCountsTimer; // gathers the list's changes of one action into one update
+    // Elements come or go: the count sheets' side (which elements they hold, the surplus) is read
+    // again, not only the progress recounted.
+    bool mCountSheetsStale = false;
+    std::vector<qint64> mOnCountSheets; // elements whose asset stands on a count sheet
 };
 
 } // namespace Spisarka
