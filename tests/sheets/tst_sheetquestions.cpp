@@ -134,6 +134,8 @@ void TestSheetQuestions::irreversibleQuestionsDefaultToNo()
         QVERIFY(editor->isVisible());
     } else if (step == u"abandon") {
         messages().pushDialogHandler(generateEquipment);
+        // Its assets stand on the open sheet generated above: going on is agreed to.
+        messages().pushButton(QMessageBox::Yes);
         editor = std::make_unique<TfrmArkusz>();
         editor->NumberPending = true;
         bool cancelled = true;
@@ -232,6 +234,8 @@ void TestSheetQuestions::registerSelectsTheSavedSheet()
     dm().ADQArkusze->first();
     int saved = 0;
     messages().pushDialogHandler(generateEquipment);
+    // Its assets stand on the open equipment sheet: going on is agreed to.
+    messages().pushButton(QMessageBox::Yes);
     messages().pushDialogHandler([&saved](QDialog *d) {
         auto *editor = qobject_cast<TfrmArkusz *>(d);
         saved = editor->SheetId;
