@@ -163,6 +163,9 @@ int prepareRegister(const Bench::Context &ctx, Tdm &data, QString *file)
     }
     try {
         data.connectWith({QStringLiteral("Database=") + *file, QStringLiteral("DriverID=SQLite")});
+        // As at the program's start: a register cached by an older build gets what the
+        // installation adds since (indexes), outside the timed parts.
+        SchemaInstaller(data).InstallSchema();
         SheetList::load(data, 0);
         data.ADQArkusze->first();
         return data.ADQArkusze->asInteger(QStringLiteral("ian_ianId"));

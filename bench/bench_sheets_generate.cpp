@@ -34,11 +34,21 @@ BENCH_FIGURES(sheet_generate)
         data.ADQtmp->setSql(QStringLiteral("select count(*) as n from cdn.KEVInwArkuszeElem where aie_ainId = %1")
                                 .arg(sheet.id));
         data.ADQtmp->open();
-        if (data.ADQtmp->asInteger(QStringLiteral("n")) == 0) {
+        const int elements = data.ADQtmp->asInteger(QStringLiteral("n"));
+        if (elements == 0) {
             std::fprintf(stderr, "sheet_generate: no elements were stored\n");
             return;
         }
         ctx.report(QStringLiteral("sheet_generate_100k"), seconds, QStringLiteral("s"));
+        // The same generation once more, as the sheet editor runs it: every asset already stands on
+        // the open sheet just made, which is found under the write lock before anything is stored.
+        GeneratedSheet again;
+        const double check = Bench::timeIt([&] { again = SheetGenerator::generate(data, request, SheetOverlap()); });
+        if (again.id != 0 || again.overlap.assets != elements || again.overlap.sheetIds != QList<int>{sheet.id}) {
+            std::fprintf(stderr, "sheet_generate: the overlap was not found (%d assets)\n", again.overlap.assets);
+            return;
+        }
+        ctx.report(QStringLiteral("sheet_generate_100k_overlap_found"), check, QStringLiteral("s"));
     } catch (const DbError &e) {
         std::fprintf(stderr, "sheet_generate: %s\n", qPrintable(e.message()));
     }

@@ -225,7 +225,7 @@ QString CountSheetStore::listSql(int sheetId)
                           " from cdn.KEVInwArkuszePom \n"
                           " inner join cdn.KEVInwUsers on user_id = aip_userid \n"
                           " where aip_ianId = %1\n"
-                          " order by aip_Numer")
+                          " order by aip_Numer, aip_aipId")
         .arg(sheetId);
 }
 
@@ -633,11 +633,13 @@ QString CountSheetStore::pickerSql(const QString &kind)
     if (readsTrwale(kind))
         return QStringLiteral(" select srt_srtId as ID, srt_NrInwent as NrInwent, srt_Nazwa as Nazwa, 'szt' as jm \n"
                               " from cdn.Trwale\n"
-                              " where srt_Typ = %1")
+                              " where srt_Typ = %1\n"
+                              " order by srt_NrInwent, srt_srtId")
             .arg(kind == QLatin1String("3") ? 12 : 11);
     return QStringLiteral(
         " select wyp_wypId as ID, wyp_NrInwent as NrInwent, wyp_Nazwa as Nazwa, wyp_JednostkaMiary as jm \n"
-        " from cdn.Wyposazenie");
+        " from cdn.Wyposazenie\n"
+        " order by wyp_NrInwent, wyp_wypId");
 }
 
 void CountSheetStore::openPicker(Tdm &data, const QString &kind)

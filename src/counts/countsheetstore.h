@@ -123,7 +123,7 @@ public:
     static QSet<int> itemsOnSheet(Tdm &data, int sheetId);
 
     // The asset picker's list of every asset of the kind, loaded into ADQItems (ID, NrInwent,
-    // Nazwa, jm), and its caption.
+    // Nazwa, jm) in the order of the inventory numbers, and its caption.
     static QString pickerSql(const QString &kind);
     static void openPicker(Tdm &data, const QString &kind);
     static QString pickerCaption(const QString &kind);

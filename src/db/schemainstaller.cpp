@@ -42,6 +42,8 @@ const IndexStep indexSteps[] = {
     {"KEVInwArkuszePomElem", "IX_KEVInwArkuszePomElem_Pom", "aipe_aipId"},
     {"KEVInwArkuszePomElem", "IX_KEVInwArkuszePomElem_Item", "aipe_itemId"},
     {"KEVInwArkuszeElem", "IX_KEVInwArkuszeElem_Item", "aie_ainId, aie_itemId"},
+    // The sheet editor lists a sheet's elements in Lp order: read in that order, not sorted.
+    {"KEVInwArkuszeElem", "IX_KEVInwArkuszeElem_Lp", "aie_ainId, aie_Lp"},
     {"KEVInwArkuszePom", "IX_KEVInwArkuszePom_Sheet", "aip_ianId"},
 };
 

@@ -46,20 +46,25 @@ QStringList SheetEditorSql::usedTexts(Tdm &data, HeaderText which)
     return values;
 }
 
-QString SheetEditorSql::elementListSql(const QString &kind, int sheetId)
+QString SheetEditorSql::elementListSql(const QString &kind, int sheetId, const QString &andWhere)
 {
+    // Lp order, the order of the printouts: without it the server returns rows in whatever order
+    // its storage holds them, and on some servers an updated row moves to the end.
+    const QString order = QStringLiteral(" order by aie_Lp, aie_aieId");
     if (readsTrwale(kind))
         return QStringLiteral("select aie_aieId, aie_Lp, srt_NrInwent, srt_Nazwa, aie_IloscWgSpisu, aie_IloscBiezaca,"
                               " aie_Roznica, 'SZT' as jm from cdn.KEVInwArkuszeElem"
                               " inner join cdn.Trwale on aie_itemId = srt_srtId and srt_Typ = %1"
                               " where aie_ainId = %2")
-            .arg(erpCode(kind))
-            .arg(sheetId);
+                   .arg(erpCode(kind))
+                   .arg(sheetId) +
+               andWhere + order;
     return QStringLiteral("select aie_aieId, aie_Lp, wyp_NrInwent as srt_NrInwent, wyp_Nazwa as srt_Nazwa,"
                           " aie_IloscWgSpisu, aie_IloscBiezaca, aie_Roznica, wyp_JednostkaMiary as jm"
                           " from cdn.KEVInwArkuszeElem inner join cdn.Wyposazenie on aie_itemId = wyp_wypId"
                           " where aie_ainId = %1")
-        .arg(sheetId);
+               .arg(sheetId) +
+           andWhere + order;
 }
 
 void SheetEditorSql::openElements(Tdm &data, const QString &kind, int sheetId)
@@ -122,13 +127,13 @@ QString SheetEditorSql::pickerSql(const QString &kind, int sheetId)
         return QStringLiteral("select srt_srtId as ID, srt_NrInwent as NrInwent, srt_Nazwa as Nazwa, 'szt' as jm,"
                               " 1 as Ilosc from cdn.Trwale"
                               " left outer join cdn.KEVInwArkuszeElem on aie_ainId = %1 and aie_itemId = srt_srtId"
-                              " where aie_aieId is null and srt_Typ = %2")
+                              " where aie_aieId is null and srt_Typ = %2 order by srt_NrInwent, srt_srtId")
             .arg(sheetId)
             .arg(erpCode(kind));
     return QStringLiteral("select wyp_wypId as ID, wyp_NrInwent as NrInwent, wyp_Nazwa as Nazwa,"
                           " wyp_JednostkaMiary as jm, cast(round(wyp_Ilosc, 0) as int) as Ilosc from cdn.Wyposazenie"
                           " left outer join cdn.KEVInwArkuszeElem on aie_ainId = %1 and aie_itemId = wyp_wypId"
-                          " where aie_aieId is null")
+                          " where aie_aieId is null order by wyp_NrInwent, wyp_wypId")
         .arg(sheetId);
 }
 
@@ -308,24 +313,22 @@ std::optional<int> SheetEditorSql::recalculateList(Tdm &data, const QString &kin
     changes.close();
     constexpr int Chunk = 500;
     QList<qint64> gone;
+    bool cardsBack = false;
     for (qsizetype from = 0; from < recheck.size(); from += Chunk) {
         QStringList ids;
         for (qsizetype i = from; i < std::min(recheck.size(), from + Chunk); ++i)
             ids.append(QString::number(recheck.at(i)));
         SqlQuery &rows = *data.ADQtemp2;
-        rows.setSql(elementListSql(kind, sheetId) + QStringLiteral(" and aie_aieId in (%1)").arg(ids.join(QLatin1Char(','))));
+        rows.setSql(
+            elementListSql(kind, sheetId, QStringLiteral(" and aie_aieId in (%1)").arg(ids.join(QLatin1Char(',')))));
         rows.open();
         QSet<qint64> listed;
         const int rowsKey = rows.fieldIndex(key);
         for (int r = 0; r < rows.recordCount(); ++r) {
             const QVariant id = rows.cell(r, rowsKey);
             listed.insert(id.toLongLong());
-            if (list.findSourceRow(listKey, id) >= 0)
-                continue;
-            std::vector<QVariant> values;
-            for (int c = 0; c < rows.fieldCount(); ++c)
-                values.push_back(rows.cell(r, c));
-            list.insertRow(rows.fieldNames(), values);
+            if (list.findSourceRow(listKey, id) < 0)
+                cardsBack = true;
         }
         rows.close();
         for (qsizetype i = from; i < std::min(recheck.size(), from + Chunk); ++i)
@@ -333,13 +336,17 @@ std::optional<int> SheetEditorSql::recalculateList(Tdm &data, const QString &kin
                 gone.append(recheck.at(i));
     }
     list.removeRows(key, gone);
+    // An element whose card is back belongs among the others at its Lp, not after them: the list is
+    // read again (cards rarely come back), keeping the current row.
+    if (cardsBack)
+        list.refresh();
     return changed;
 }
 
 void SheetEditorSql::openElement(Tdm &data, const QString &kind, int sheetId, int lp, int itemId)
 {
     SqlQuery &q = *data.ADQtmp;
-    q.setSql(elementListSql(kind, sheetId) + QStringLiteral(" and aie_Lp = %1 and aie_itemId = %2").arg(lp).arg(itemId));
+    q.setSql(elementListSql(kind, sheetId, QStringLiteral(" and aie_Lp = %1 and aie_itemId = %2").arg(lp).arg(itemId)));
     q.open();
 }
 

@@ -43,8 +43,8 @@ public:
 
     // The element list of a sheet, joined with its ERP table (elements whose card is gone are not
     // listed). Columns: aie_aieId, aie_Lp, srt_NrInwent, srt_Nazwa, aie_IloscWgSpisu,
-    // aie_IloscBiezaca, aie_Roznica, jm.
-    static QString elementListSql(const QString &kind, int sheetId);
+    // aie_IloscBiezaca, aie_Roznica, jm; in Lp order. andWhere narrows it (" and ...").
+    static QString elementListSql(const QString &kind, int sheetId, const QString &andWhere = QString());
     // Loads that list into ADQElem.
     static void openElements(Tdm &data, const QString &kind, int sheetId);
 
@@ -59,7 +59,8 @@ public:
     static bool saveHeader(Tdm &data, const SheetHeaderUpdate &header);
 
     // The assets of the kind that are not yet on the sheet, whatever their card state, loaded into
-    // ADQItems with the columns ID, NrInwent, Nazwa, jm and Ilosc (book quantity, whole number).
+    // ADQItems with the columns ID, NrInwent, Nazwa, jm and Ilosc (book quantity, whole number),
+    // in the order of the inventory numbers.
     static QString pickerSql(const QString &kind, int sheetId);
     static void openPicker(Tdm &data, const QString &kind, int sheetId);
     static QString pickerCaption(const QString &kind);

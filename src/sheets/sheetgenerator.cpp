@@ -199,18 +199,13 @@ QStringList SheetGenerator::usedWaysOfConducting(Tdm &data)
                                                     " order by ian_SposobPrzeprowadzenia"));
 }
 
-// One INSERT ... SELECT: a sheet of 100,000 assets is stored in one statement. Lp follows the card
-// key so that the same register always gives the same positions on both engines. An equipment
-// quantity with decimals goes into the integer columns rounded, halves away from zero.
-void SheetGenerator::prepareElements(SqlQuery &q, const GenerationRequest &r, int sheetId)
+// The FROM and WHERE of the assets a request selects, with their values bound: one card of the
+// kind's table per asset (cdn.Trwale or cdn.Wyposazenie), whose key is assetKey(kind).
+void SheetGenerator::addAssetSelection(SqlQuery &q, const GenerationRequest &r)
 {
-    q.clearSql();
-    q.addSql(QStringLiteral("insert into cdn.KEVInwArkuszeElem(aie_ainId, aie_Lp, aie_itemId, aie_IloscWgSpisu,"
-                            " aie_IloscBiezaca, aie_Roznica)"));
     const QString place = QStringLiteral("miejsce"), person = QStringLiteral("osoba");
     if (readsTrwale(r.kind)) {
         const int code = erpCode(r.kind);
-        q.addSql(QStringLiteral("select %1, row_number() over (order by srt_srtId), srt_srtId, 0, 1, -1").arg(sheetId));
         q.addSql(QStringLiteral("from cdn.Trwale where srt_Typ = %1").arg(code));
         if (r.group) {
             // The group as the outer join to cdn.Grupy gives it: empty when the card's group is
@@ -234,9 +229,6 @@ void SheetGenerator::prepareElements(SqlQuery &q, const GenerationRequest &r, in
         if (r.bezKartZlikwidowanych)
             q.addSql(QStringLiteral(" and SrT_Stan <> 1"));
     } else {
-        q.addSql(QStringLiteral("select %1, row_number() over (order by wyp_wypId), wyp_wypId, 0,"
-                                " cast(round(wyp_Ilosc, 0) as int), -cast(round(wyp_Ilosc, 0) as int)")
-                     .arg(sheetId));
         q.addSql(QStringLiteral("from cdn.Wyposazenie where 1=1"));
         if (r.place)
             q.addSql(assignmentInForce("WyposazenieMiejscaUzytkowania", "wyMU_wypId", "wyp_wypId", "wyMU", "wyMU_Nazwa",
@@ -257,7 +249,69 @@ void SheetGenerator::prepareElements(SqlQuery &q, const GenerationRequest &r, in
         bindAssignment(q, person, *r.person, r.today);
 }
 
-GeneratedSheet SheetGenerator::generate(Tdm &data, const GenerationRequest &request)
+QString SheetGenerator::assetKey(int kind)
+{
+    return readsTrwale(kind) ? QStringLiteral("srt_srtId") : QStringLiteral("wyp_wypId");
+}
+
+// One INSERT ... SELECT: a sheet of 100,000 assets is stored in one statement. Lp follows the card
+// key so that the same register always gives the same positions on both engines. An equipment
+// quantity with decimals goes into the integer columns rounded, halves away from zero.
+void SheetGenerator::prepareElements(SqlQuery &q, const GenerationRequest &r, int sheetId)
+{
+    q.clearSql();
+    q.addSql(QStringLiteral("insert into cdn.KEVInwArkuszeElem(aie_ainId, aie_Lp, aie_itemId, aie_IloscWgSpisu,"
+                            " aie_IloscBiezaca, aie_Roznica)"));
+    if (readsTrwale(r.kind))
+        q.addSql(QStringLiteral("select %1, row_number() over (order by srt_srtId), srt_srtId, 0, 1, -1").arg(sheetId));
+    else
+        q.addSql(QStringLiteral("select %1, row_number() over (order by wyp_wypId), wyp_wypId, 0,"
+                                " cast(round(wyp_Ilosc, 0) as int), -cast(round(wyp_Ilosc, 0) as int)")
+                     .arg(sheetId));
+    addAssetSelection(q, r);
+}
+
+namespace {
+
+// The elements of the open sheets of the request's kind whose asset the request selects.
+void prepareOverlap(SqlQuery &q, const GenerationRequest &r, const QString &columns, const QString &tail)
+{
+    q.clearSql();
+    q.addSql(QStringLiteral("select %1 from cdn.KEVInwArkusze inner join cdn.KEVInwArkuszeElem on aie_ainId = ian_ianId"
+                            " where ian_Typ = %2 and ian_Status = 1 and aie_itemId in (select %3")
+                 .arg(columns)
+                 .arg(r.kind)
+                 .arg(SheetGenerator::assetKey(r.kind)));
+    SheetGenerator::addAssetSelection(q, r);
+    q.addSql(QStringLiteral(")") + tail);
+}
+
+} // namespace
+
+SheetOverlap SheetGenerator::overlap(SqlQuery &q, const GenerationRequest &request)
+{
+    SheetOverlap found;
+    prepareOverlap(q, request, QStringLiteral("ian_ianId, ian_NumerPelny"),
+                   QStringLiteral(" group by ian_ianId, ian_NumerPelny, ian_Rok, ian_numerNr"
+                                  " order by ian_Rok, ian_numerNr, ian_ianId"));
+    q.open();
+    for (int row = 0; row < q.recordCount(); ++row) {
+        found.sheetIds.append(q.cell(row, 0).toInt());
+        found.sheets.append(q.displayText(row, 1));
+    }
+    q.close();
+    if (found.sheetIds.isEmpty())
+        return found;
+    // An asset may stand on several of them: it is one asset counted twice or more.
+    prepareOverlap(q, request, QStringLiteral("count(distinct aie_itemId) as n"), QString());
+    q.open();
+    found.assets = q.asInteger(QStringLiteral("n"));
+    q.close();
+    return found;
+}
+
+GeneratedSheet SheetGenerator::generate(Tdm &data, const GenerationRequest &request,
+                                        const std::optional<SheetOverlap> &accepted)
 {
     const QString notStored = QStringLiteral("Nie zapisano arkusza: ");
     if (request.kind < 1 || request.kind > 3)
@@ -281,6 +335,17 @@ GeneratedSheet SheetGenerator::generate(Tdm &data, const GenerationRequest &requ
                      .arg(sheet.year));
         q.open();
         sheet.number = q.asInteger(QStringLiteral("nr"));
+
+        // Counted under the write lock, before anything is stored: what the user agreed to still
+        // holds when the sheet is written, or nothing is written and he is asked again.
+        if (accepted) {
+            sheet.overlap = overlap(q, request);
+            if (!sheet.overlap.coveredBy(*accepted)) {
+                tx->rollback();
+                sheet.number = 0;
+                return sheet;
+            }
+        }
 
         q.clearSql();
         q.addSql(data.dialect().insertReturningId(

@@ -1,7 +1,9 @@
 #pragma once
 #include "generationrequest.h"
+#include "sheetoverlap.h"
 
 #include <QStringList>
+#include <optional>
 
 namespace Spisarka {
 
@@ -14,12 +16,14 @@ struct GenerationLists
     QStringList groups, places, persons;
 };
 
-// The sheet stored by a generation.
+// The sheet stored by a generation; id 0 when nothing was stored because its assets stand on
+// other open sheets beyond what the caller accepted (overlap says which).
 struct GeneratedSheet
 {
     int id = 0;     // ian_ianId
     int number = 0; // ian_numerNr
     int year = 0;   // ian_Rok
+    SheetOverlap overlap;
 };
 
 // Generates a new inventory sheet from the ERP asset register: the lists the generation dialog
@@ -49,8 +53,20 @@ public:
 
     // Numbers the sheet within the year of request.today (over all kinds), stores its header in
     // the buffer and one element per selected asset, all in one transaction that holds the write
-    // lock from the start. On failure nothing is stored and DbError says so.
-    static GeneratedSheet generate(Tdm &data, const GenerationRequest &request);
+    // lock from the start. On failure nothing is stored and DbError says so. With `accepted`, the
+    // assets already on other open sheets of the kind are counted first under that lock; when
+    // they are not covered by what was accepted, nothing is stored and the result has id 0 and
+    // the overlap found (an empty accepted overlap: ask whenever there is one).
+    static GeneratedSheet generate(Tdm &data, const GenerationRequest &request,
+                                   const std::optional<SheetOverlap> &accepted = std::nullopt);
+
+    // The assets the request selects that stand on sheets of its kind still in the buffer.
+    static SheetOverlap overlap(SqlQuery &query, const GenerationRequest &request);
+
+    // The FROM and WHERE (with bound values) of the assets a request selects, added to the
+    // query's lines; the selected card's key column is assetKey(kind).
+    static void addAssetSelection(SqlQuery &query, const GenerationRequest &request);
+    static QString assetKey(int kind);
 
 private:
     static void prepareElements(SqlQuery &query, const GenerationRequest &request, int sheetId);

@@ -19,6 +19,8 @@ QString SheetList::listSql(int kind)
         " ian_MiejsceUzytkowania\n from cdn.KEVInwArkusze");
     if (kind > 0)
         sql += QStringLiteral("\n where ian_Typ = %1").arg(kind);
+    // Without an order the server's own decides, and an updated row may move to the end.
+    sql += QStringLiteral("\n order by ian_Rok, ian_numerNr, ian_ianId");
     return sql;
 }
 

@@ -148,7 +148,8 @@ private Q_SLOTS:
         addUser(QStringLiteral("ZENON"), QStringLiteral("zenek1"), QStringLiteral("100000000"), 1);
         addUser(QStringLiteral("BASIA"), QString(), QStringLiteral("111111111"), 0);
         startWindow();
-        QCOMPARE(listed(), (QStringList{QStringLiteral("ADMIN"), QStringLiteral("ZENON"), QStringLiteral("BASIA")}));
+        // In the order of the codes from the start, not in the order the rows were added.
+        QCOMPARE(listed(), (QStringList{QStringLiteral("ADMIN"), QStringLiteral("BASIA"), QStringLiteral("ZENON")}));
         QCOMPARE(codes()->currentIndex(), -1);
 
         logIn(QStringLiteral("ZENON"), QStringLiteral("zenek1"));
@@ -160,8 +161,8 @@ private Q_SLOTS:
         child<QAbstractButton>("LogWyloguj")->click();
         QCOMPARE(mWindow->state(), TTMSForm2::State::LoggedOut);
         QCOMPARE(listed(), (QStringList{QStringLiteral("ADMIN"), QStringLiteral("BASIA"), QStringLiteral("ZENON")}));
-        // The same position, now another code.
-        QCOMPARE(codes()->currentText(), QStringLiteral("BASIA"));
+        // The same position, and with the list in the same order the same code.
+        QCOMPARE(codes()->currentText(), QStringLiteral("ZENON"));
         QVERIFY(codes()->isEnabled());
         QVERIFY(child<QLineEdit>("sEdit1")->text().isEmpty());
         QVERIFY(!child<QFrame>("pnLogowanie")->isHidden());
@@ -169,6 +170,7 @@ private Q_SLOTS:
         QVERIFY(!mWindow->statusText().contains(QStringLiteral("Zalogowano")));
 
         // An archived user with no password logs in like any other; the rights are replaced.
+        codes()->setCurrentIndex(1);
         child<QAbstractButton>("btnZaloguj")->click();
         QCOMPARE(mWindow->state(), TTMSForm2::State::Sheets);
         QCOMPARE(mWindow->currentUserCode(), QStringLiteral("BASIA"));

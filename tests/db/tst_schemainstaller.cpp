@@ -136,6 +136,7 @@ private Q_SLOTS:
         const QString indexes = QStringLiteral("select tbl_name, name from cdn.sqlite_master where type = 'index'"
                                                " and name like 'IX_KEVInw%' order by name");
         const QStringList all = {"KEVInwArkuszeElem|IX_KEVInwArkuszeElem_Item",
+                                 "KEVInwArkuszeElem|IX_KEVInwArkuszeElem_Lp",
                                  "KEVInwArkuszePomElem|IX_KEVInwArkuszePomElem_Item",
                                  "KEVInwArkuszePomElem|IX_KEVInwArkuszePomElem_Pom",
                                  "KEVInwArkuszePomPliki|IX_KEVInwArkuszePomPliki_Pobranie",

@@ -267,6 +267,8 @@ void TestSheetQuestions::registerSelectsTheSavedSheet()
     dm().ADQArkusze->first();
     int saved = 0;
     messages().pushDialogHandler(generateEquipment);
+    // Its assets stand on the open equipment sheet: going on is agreed to.
+    messages().pushButton(QMessageBox::Yes);
     messages().pushDialogHandler([&saved](QDialog *d) {
         auto *editor = qobject_cast<TfrmArkusz *>(d);
         saved = editor->SheetId;

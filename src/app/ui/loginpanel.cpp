@@ -138,7 +138,9 @@ QStringList LoginPanel::readCodes(const QString &sql)
 
 void LoginPanel::appendUsers()
 {
-    const QStringList codes = readCodes(QStringLiteral("select user_kod from cdn.KEVInwUsers"));
+    // In the order of the codes, as after a logout: the server's own order changes as rows do.
+    QStringList codes = readCodes(QStringLiteral("select user_kod from cdn.KEVInwUsers order by user_kod"));
+    PolishConventions::sort(codes);
     // Adding to an empty list would choose its first code; the user chooses one himself.
     const int chosen = sComboBox1->currentIndex();
     sComboBox1->addItems(codes);

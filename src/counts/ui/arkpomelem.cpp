@@ -220,9 +220,15 @@ bool TfrmArkPomElem::PrepareCountSheet(int sheetId)
         mStored.insert(row.id, {row.lp, row.quantity, row.code});
     refreshGrid(mRows.empty() ? -1 : 0);
 
-    if (!Editable)
+    if (!Editable) {
         for (QToolButton *b : {AdvGlowButton4, AdvGlowButton3, AdvGlowButton2, AdvGlowButton6, AdvGlowButton7})
             b->setEnabled(false);
+        // Nothing typed here could be saved: the window says it only shows, and takes no typing.
+        setWindowTitle(QStringLiteral("Podgląd: ") + windowTitle());
+        speNumerArkPom->setReadOnly(true);
+        speNumerArkPom->setButtonSymbols(QAbstractSpinBox::NoButtons);
+        memOpis->setReadOnly(true);
+    }
 
     // Either the workstation's setting or the user's own option restricts the rows to the
     // collector's readings.

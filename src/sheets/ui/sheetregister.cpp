@@ -72,9 +72,12 @@ SheetRegister::SheetRegister(QWidget *page, const UserRights *rights, QWidget *m
     cxGrid1->setColumns({{QStringLiteral("ian_NumerPelny"), QStringLiteral("Numer dokumentu")},
                          {QStringLiteral("Typ"), QStringLiteral("Typ")},
                          {QStringLiteral("Status"), QStringLiteral("Status")},
-                         {QStringLiteral("ian_DataWyst"), QStringLiteral("Data wystawienia")}});
+                         {QStringLiteral("ian_DataWyst"), QStringLiteral("Data wystawienia")},
+                         // What the sheet counts and who answers for it, as the generation chose.
+                         {QStringLiteral("ian_MiejsceUzytkowania"), QStringLiteral("Miejsce użytkowania")},
+                         {QStringLiteral("ian_OsobaOdpowiedzialna"), QStringLiteral("Osoba odpowiedzialna")}});
     cxGrid1->setItemDelegateForColumn(3, new DateOnlyDelegate(cxGrid1));
-    // Four short columns share the whole width of the page.
+    // The columns share the whole width of the page.
     cxGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     layout->addWidget(cxGrid1, 1);
 

@@ -7,9 +7,11 @@
 #include "sheets/sheeteditorsql.h"
 #include "sheets/sheetgenerator.h"
 #include "sheets/sheetlist.h"
+#include "sheets/sheetprogress.h"
 #include "sheets/ui/dodajpozycje.h"
 #include "sheets/ui/items.h"
 #include "sheets/ui/sheetchangespanel.h"
+#include "sheets/ui/surpluspanel.h"
 #include "widgets/busycursor.h"
 #include "widgets/controlfinder.h"
 #include "widgets/dbgrid.h"
@@ -39,6 +41,7 @@ namespace {
 
 const QString EditCaption = QStringLiteral("Edycja arkusza inwentaryzacyjnego o numerze ");
 const QString AddCaption = QStringLiteral("Dodawanie nowego arkusza inwentaryzacyjnego o numerze ");
+const QString ViewCaption = QStringLiteral("Podgląd arkusza inwentaryzacyjnego o numerze ");
 
 // An editable combo box showing a text that need not be among its items.
 void showText(QComboBox *combo, const QString &text)
@@ -58,7 +61,11 @@ TfrmArkusz::TfrmArkusz(QWidget *owner) : QDialog(owner)
     buildHeader(layout);
     auto *body = new QHBoxLayout;
     buildGrid();
-    body->addWidget(cxGrid1, 1);
+    auto *lists = new QVBoxLayout;
+    lists->addWidget(lblPostep);
+    lists->addWidget(cxGrid1, 3);
+    lists->addWidget(grpNadwyzki, 1);
+    body->addLayout(lists, 1);
     buildButtons();
     auto *column = new QVBoxLayout;
     for (QToolButton *b : {AdvGlowButton4, AdvGlowButton1, AdvGlowButton3, AdvGlowButton2, AdvGlowButton5})
@@ -78,6 +85,26 @@ TfrmArkusz::TfrmArkusz(QWidget *owner) : QDialog(owner)
     connect(AdvGlowButton2, &QToolButton::clicked, this, &TfrmArkusz::AdvGlowButton2Click);
     connect(AdvGlowButton5, &QToolButton::clicked, this, &TfrmArkusz::AdvGlowButton5Click);
     connect(btnEksportXLS, &QToolButton::clicked, this, &TfrmArkusz::btnEksportXLSClick);
+
+    // A typed count, an added or removed element and a recalculation all change rows of the list
+    // in place; the figures follow once the action is over. Counts typed on a confirmed sheet
+    // change no count sheet: they are recounted in memory, without a statement.
+    mCountsTimer.setSingleShot(true);
+    connect(&mCountsTimer, &QTimer::timeout, this, [this] {
+        if (mCountSheetsStale)
+            messages().guarded([this] { refreshCounts(); }, this);
+        else
+            showProgress();
+    });
+    const auto countsChanged = [this] { mCountsTimer.start(); };
+    const auto elementsChanged = [this] {
+        mCountSheetsStale = true;
+        mCountsTimer.start();
+    };
+    connect(dm().ADQElem, &Dataset::rowChanged, this, countsChanged);
+    connect(dm().ADQElem, &Dataset::rowsChanged, this, countsChanged);
+    connect(dm().ADQElem, &Dataset::rowInserted, this, elementsChanged);
+    connect(dm().ADQElem, &Dataset::rowRemoved, this, elementsChanged);
 }
 
 // The element list outlives the window: no later edit of it may go through this window's writer.
@@ -146,6 +173,12 @@ void TfrmArkusz::buildHeader(QBoxLayout *layout)
     grid->addWidget(cmbSposobPrzepr, 3, 1, 1, 2);
     grid->addWidget(new QLabel(QStringLiteral("Osoba odpowiedzialna"), this), 4, 0);
     grid->addWidget(cmbOsobaOdpowiedzialna, 4, 1, 1, 2);
+    // Chosen at the generation and kept by every save: shown, never typed, like "AI" and the year.
+    edtMiejsceUzytkowania = new QLineEdit(this);
+    named(edtMiejsceUzytkowania, "edtMiejsceUzytkowania")->setEnabled(false);
+    edtMiejsceUzytkowania->setReadOnly(true);
+    grid->addWidget(new QLabel(QStringLiteral("Miejsce użytkowania"), this), 5, 0);
+    grid->addWidget(edtMiejsceUzytkowania, 5, 1, 1, 2);
     grid->setColumnStretch(3, 1);
 }
 
@@ -167,6 +200,13 @@ void TfrmArkusz::buildGrid()
     // The name takes the width the window has to spare.
     cxGrid1->horizontalHeader()->setSectionResizeMode(colNazwa, QHeaderView::Stretch);
     cxGrid1->setEditable(false);
+
+    lblPostep = new QLabel(this);
+    lblPostep->setObjectName(QStringLiteral("lblPostep"));
+    QFont bold = lblPostep->font();
+    bold.setBold(true);
+    lblPostep->setFont(bold);
+    grpNadwyzki = new SurplusPanel(this);
 }
 
 // Tool buttons, not push buttons: Enter that ends a typed quantity must not press "save".
@@ -202,7 +242,7 @@ void TfrmArkusz::fillHeaderLists()
 void TfrmArkusz::PrepareSheet(bool &Cancelled)
 {
     Cancelled = false;
-    QString rodzaj, sposob, osoba, fullNumber, typ;
+    QString rodzaj, sposob, osoba, place, fullNumber, typ;
     QDate issueDate;
     int number = 0;
     bool buffer = true;
@@ -215,6 +255,7 @@ void TfrmArkusz::PrepareSheet(bool &Cancelled)
         rodzaj = row.asString(QStringLiteral("ian_RodzajInwentaryzacji"));
         sposob = row.asString(QStringLiteral("ian_SposobPrzeprowadzenia"));
         osoba = row.asString(QStringLiteral("ian_OsobaOdpowiedzialna"));
+        place = row.asString(QStringLiteral("ian_MiejsceUzytkowania"));
         typ = row.asString(QStringLiteral("Typ"));
         fullNumber = row.asString(QStringLiteral("ian_NumerPelny"));
         issueDate = row.asDateTime(QStringLiteral("ian_DataWyst")).date();
@@ -230,11 +271,15 @@ void TfrmArkusz::PrepareSheet(bool &Cancelled)
         SheetYear = QString::number(QDate::currentDate().year());
         rodzaj = request.rodzajInwentaryzacji;
         sposob = request.sposobPrzeprowadzenia;
+        place = request.placeText;
         try {
-            const BusyCursor busy;
-            const GeneratedSheet sheet = SheetGenerator::generate(dm(), request);
-            SheetId = sheet.id;
-            number = sheet.number;
+            const std::optional<GeneratedSheet> sheet = generateAfterConsent(request);
+            if (!sheet) {
+                Cancelled = true;
+                return;
+            }
+            SheetId = sheet->id;
+            number = sheet->number;
         } catch (const DbError &e) {
             // The generation runs in one transaction: nothing of the sheet is left behind.
             messages().error(e.message(), this);
@@ -250,10 +295,14 @@ void TfrmArkusz::PrepareSheet(bool &Cancelled)
 
     fillHeaderLists();
 
+    // Read now, once: the setting may change while the window is open without affecting it.
+    const QCheckBox *setting = findControl<QCheckBox>(QStringLiteral("chbEdycjaIlosciArkusza"));
+    mCountEditable = setting && setting->isChecked() && EditMode && !buffer;
+
     if (EditMode) {
         Label3->setText(QStringLiteral("Typ: ") + typ);
         cxSpinEdit1->setValue(number);
-        setWindowTitle(EditCaption + fullNumber);
+        setWindowTitle(captionPrefix() + fullNumber);
         setIssueDate(issueDate);
         chbBufor->setChecked(buffer);
         if (!Editable) {
@@ -272,10 +321,9 @@ void TfrmArkusz::PrepareSheet(bool &Cancelled)
     showText(cmbRodzajInw, rodzaj);
     showText(cmbSposobPrzepr, sposob);
     showText(cmbOsobaOdpowiedzialna, osoba);
+    edtMiejsceUzytkowania->setText(place);
+    edtMiejsceUzytkowania->setCursorPosition(0);
 
-    // Read now, once: the setting may change while the window is open without affecting it.
-    const QCheckBox *setting = findControl<QCheckBox>(QStringLiteral("chbEdycjaIlosciArkusza"));
-    mCountEditable = setting && setting->isChecked() && EditMode && !chbBufor->isChecked();
     cxGrid1->setEditable(mCountEditable);
 
     {
@@ -288,6 +336,7 @@ void TfrmArkusz::PrepareSheet(bool &Cancelled)
     const QString userCode = login ? login->currentText() : QString();
     dm().ADQElem->postRow = [this, userCode](SqlQuery &row) { postCountedQuantity(row, userCode); };
     pnlZmiany->showSheet(SheetKind, SheetId, EditMode && !chbBufor->isChecked());
+    refreshCounts();
     NumberPending = false;
     mReadHeader = shownHeader();
 }
@@ -320,6 +369,46 @@ void TfrmArkusz::postCountedQuantity(SqlQuery &row, const QString &userCode)
         messages().guarded([this] { pnlZmiany->reload(); }, this);
 }
 
+std::optional<GeneratedSheet> TfrmArkusz::generateAfterConsent(const GenerationRequest &request)
+{
+    std::optional<SheetOverlap> accepted = SheetOverlap();
+    for (;;) {
+        GeneratedSheet sheet;
+        {
+            const BusyCursor busy;
+            sheet = SheetGenerator::generate(dm(), request, accepted);
+        }
+        if (sheet.id > 0)
+            return sheet;
+        // Going on is what the generation always did: Enter keeps it. Should other sheets take
+        // more of the assets meanwhile, the generation stores nothing and this asks again.
+        if (!messages().askYesNo(sheet.overlap.question(), SheetOverlap::caption(), MessageService::Icon::Warning, this,
+                                 QMessageBox::Yes))
+            return std::nullopt;
+        accepted = sheet.overlap;
+    }
+}
+
+void TfrmArkusz::refreshCounts()
+{
+    mCountsTimer.stop();
+    if (SheetId <= 0)
+        return;
+    {
+        const BusyCursor busy;
+        mOnCountSheets = SheetProgress::elementsOnCountSheets(dm(), SheetId);
+        grpNadwyzki->reload(SheetKind, SheetId);
+    }
+    mCountSheetsStale = false;
+    showProgress();
+}
+
+void TfrmArkusz::showProgress()
+{
+    mCountsTimer.stop();
+    lblPostep->setText(SheetProgress::of(*dm().ADQElem, mOnCountSheets).text());
+}
+
 // The handler runs even when the date box already held the date.
 void TfrmArkusz::setIssueDate(const QDate &date)
 {
@@ -330,7 +419,12 @@ void TfrmArkusz::setIssueDate(const QDate &date)
     cxDateEdit1PropertiesChange();
 }
 
-QString TfrmArkusz::captionPrefix() const { return EditMode ? EditCaption : AddCaption; }
+QString TfrmArkusz::captionPrefix() const
+{
+    if (!EditMode)
+        return AddCaption;
+    return isPreview() ? ViewCaption : EditCaption;
+}
 
 QString TfrmArkusz::SheetNumberText(const QString &year) const
 {
@@ -424,6 +518,8 @@ void TfrmArkusz::AdvGlowButton3Click()
             if (!position) {
                 changedElsewhere();
                 dm().ADQElem->refresh();
+                mCountSheetsStale = true;
+                mCountsTimer.start();
             }
         },
         this);
@@ -451,6 +547,8 @@ void TfrmArkusz::AdvGlowButton2Click()
             if (!SheetEditorSql::removeElementFromList(dm(), SheetId, elementId)) {
                 changedElsewhere();
                 dm().ADQElem->refresh();
+                mCountSheetsStale = true;
+                mCountsTimer.start();
             }
         },
         this);
@@ -464,6 +562,8 @@ void TfrmArkusz::AdvGlowButton5Click()
             if (!SheetEditorSql::recalculateList(dm(), SheetKind, SheetId)) {
                 changedElsewhere();
                 dm().ADQElem->refresh();
+                mCountSheetsStale = true;
+                mCountsTimer.start();
             }
         },
         this);

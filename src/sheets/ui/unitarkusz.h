@@ -2,7 +2,9 @@
 #include <QDate>
 #include <QDialog>
 #include <QString>
+#include <QTimer>
 #include <optional>
+#include <vector>
 
 class QBoxLayout;
 class QCheckBox;
@@ -18,6 +20,9 @@ namespace Spisarka {
 class DbGrid;
 class SheetChangesPanel;
 class SqlQuery;
+class SurplusPanel;
+struct GeneratedSheet;
+struct GenerationRequest;
 
 // The sheet editor (caption "Arkusz inwentaryzacyjny"): one inventory sheet's header and elements.
 // Elements are written at once (add, remove, recalculate, a counted quantity typed in); the
@@ -79,6 +84,14 @@ public:
 
     // Whether "Ilość wg spisu" can be typed in (decided once by PrepareSheet).
     bool countedQuantityEditable() const { return mCountEditable; }
+    // Nothing of the sheet can be changed here: the title says "Podgląd".
+    bool isPreview() const { return EditMode && !Editable && !mCountEditable; }
+
+    // The progress line and the surplus off the sheet read again; the element list's changes
+    // (a typed count, adding, removing, recalculating) ask for it by themselves. Throws DbError.
+    void refreshCounts();
+    // The progress line from the element list as it stands (no statement).
+    void showProgress();
 
     QLineEdit *cxTextEdit1;   // "AI"
     QSpinBox *cxSpinEdit1;    // number
@@ -89,7 +102,10 @@ public:
     QComboBox *cmbSposobPrzepr;
     QComboBox *cmbOsobaOdpowiedzialna;
     QCheckBox *chbBufor;
+    QLineEdit *edtMiejsceUzytkowania; // the place the sheet was generated for (not editable)
+    QLabel *lblPostep;                // "Policzono X z Y pozycji, różnice: K"
     DbGrid *cxGrid1;
+    SurplusPanel *grpNadwyzki; // "Nadwyżki spoza arkusza"
     QToolButton *AdvGlowButton4;
     QToolButton *AdvGlowButton1;
     QToolButton *AdvGlowButton3;
@@ -121,6 +137,15 @@ private:
 
     bool mCountEditable = false;
     HeaderValues mReadHeader;
+    // Stores the sheet the dialog chose; when its assets stand on other open sheets, only after
+    // the user agreed. No value when he declined: nothing is stored then. Throws DbError.
+    std::optional<GeneratedSheet> generateAfterConsent(const GenerationRequest &request);
+
+    QTimer mCountsTimer; // gathers the list's changes of one action into one update
+    // Elements come or go: the count sheets' side (which elements they hold, the surplus) is read
+    // again, not only the progress recounted.
+    bool mCountSheetsStale = false;
+    std::vector<qint64> mOnCountSheets; // elements whose asset stands on a count sheet
 };
 
 } // namespace Spisarka
