@@ -7,6 +7,7 @@
 #include "sheets/ui/dodajpozycje.h"
 #include "sheets/ui/sheetregister.h"
 #include "sheets/ui/surpluspanel.h"
+#include "sheets/ui/sheetchangespanel.h"
 #include "sheets/ui/unitarkusz.h"
 #include "support/screenscases.h"
 #include "support/scriptedwindows.h"
@@ -408,6 +409,13 @@ void TestSheetScreens::demoSheetAt1024x768()
     for (const bool confirmed : {false, true}) {
         mDb->exec(
             u"update cdn.KEVInwArkusze set ian_Status = %1 where ian_ianId = %2"_s.arg(confirmed ? 0 : 1).arg(id));
+        if (confirmed) {
+            // Two counts typed in after the confirmation, shown with their record.
+            const QList<int> elements = mDb->ids(u"select aie_aieId from cdn.KEVInwArkuszeElem where aie_ainId = %1"_s.arg(id));
+            mDb->exec(u"insert into cdn.KEVInwArkuszeZmiany(aiez_ianId, aiez_aieId, aiez_IloscPrzed, aiez_IloscPo,"
+                      " aiez_UserKod, aiez_Data) values (%1, %2, 0, 1, 'ADMIN', '2026-12-13 10:15:00'),"
+                      " (%1, %3, 2, 1, 'KOMISJA', '2026-12-13 10:20:00')"_s.arg(id).arg(elements.at(40)).arg(elements.at(1)));
+        }
         auto editor = openEditor(id);
         QVERIFY(editor);
         QCOMPARE(editor->lblPostep->text(), u"Policzono 30 z %1 pozycji, różnice: %2"_s.arg(total).arg(total - 22));
@@ -416,6 +424,11 @@ void TestSheetScreens::demoSheetAt1024x768()
         editor->resize(1024, 768);
         editor->show();
         QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
+        QCOMPARE(editor->pnlZmiany->isVisible(), confirmed);
+        if (confirmed) {
+            QVERIFY2(editor->pnlZmiany->lblZmiany->text().contains(u"2"_s), qPrintable(editor->pnlZmiany->lblZmiany->text()));
+            editor->pnlZmiany->btnZmiany->click();
+        }
         const QImage picture = editor->grab().toImage();
         QCOMPARE(picture.size(), QSize(1024, 768));
         if (!dir.isEmpty()) {
