@@ -1,12 +1,12 @@
 #include "messageservice.h"
 
 #include "common/dberror.h"
+#include "filedialog.h"
 #include "screenfit.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
-#include <QFileDialog>
 #include <QInputDialog>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -151,7 +151,8 @@ QString MessageService::openFileName(QWidget *parent, const QString &caption, co
     record({Kind::OpenFile, caption, filter, Icon::None, dir, QMessageBox::NoButton});
     if (mScripted)
         return takeFirst(mFiles);
-    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+    const auto dialog = FileDialog::create(parent, FileDialog::Mode::Open, caption, dir, filter);
+    return FileDialog::exec(*dialog);
 }
 
 QString MessageService::saveFileName(QWidget *parent, const QString &caption, const QString &fileOrDir, const QString &filter)
@@ -160,7 +161,8 @@ QString MessageService::saveFileName(QWidget *parent, const QString &caption, co
     if (mScripted)
         return takeFirst(mFiles);
     // The name is checked and completed by the caller; the dialog must not add a suffix itself.
-    return QFileDialog::getSaveFileName(parent, caption, fileOrDir, filter, nullptr, QFileDialog::DontConfirmOverwrite);
+    const auto dialog = FileDialog::create(parent, FileDialog::Mode::Save, caption, fileOrDir, filter);
+    return FileDialog::exec(*dialog);
 }
 
 bool MessageService::item(QWidget *parent, const QString &caption, const QString &label, const QStringList &items,
