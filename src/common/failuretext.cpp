@@ -68,6 +68,9 @@ QString FailureText::lead(Kind kind)
     case Kind::ConnectionLost:
         return QStringLiteral("Połączenie z serwerem bazy danych zostało przerwane; ostatnia operacja nie została"
                               " zapisana. Program połączy się ponownie przy następnej operacji: spróbuj ponownie.");
+    case Kind::TransactionLost:
+        return QStringLiteral("Połączenie z serwerem bazy danych zostało przerwane podczas zapisu; nic z tej operacji"
+                              " nie zostało zapisane. Wprowadzone dane pozostały w oknie: zapisz je ponownie.");
     case Kind::CannotConnect:
         return QStringLiteral("Nie można połączyć się z serwerem bazy danych. Sprawdź, czy serwer działa i czy jego"
                               " nazwa w ustawieniach połączenia jest poprawna.");

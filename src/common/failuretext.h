@@ -13,6 +13,9 @@ public:
         Other,          // not recognised: the system's text alone
         Busy,           // a lock held by another user did not come free in time
         ConnectionLost, // the server went away during a statement
+        // ... inside a write transaction, which went with it (the data layer's verdict, never
+        // recognised from a text)
+        TransactionLost,
         CannotConnect,  // no server answers under that name
         NotADatabase,   // the file is not a database (or is damaged)
         ReadOnly,       // the database cannot be written (file or folder rights)

@@ -25,9 +25,11 @@ bool readsTrwale(const QString &kind)
     return kind == QLatin1String("1") || kind == QLatin1String("3");
 }
 
-QString textOf(const QSqlError &error)
+// Through the connection's failure handling: a link lost in the middle of a save is reported as
+// such, and the connection is ready again for the next try.
+DbError failure(const QSqlQuery &q)
 {
-    return DbError::textOf(error, QStringLiteral("Błąd wykonania polecenia SQL"));
+    return DbConnection::statementFailure(q, QStringLiteral("Błąd wykonania polecenia SQL"));
 }
 
 // Statements of the writes below run on the connection itself: they are prepared once and bound
@@ -38,7 +40,7 @@ QSqlQuery prepare(const QSqlDatabase &db, const QString &sql)
     // Forward-only: another cursor type makes the ODBC drivers wrap statements in server cursors.
     q.setForwardOnly(true);
     if (!q.prepare(sql))
-        throw DbError(textOf(q.lastError()));
+        throw failure(q);
     return q;
 }
 
@@ -46,14 +48,14 @@ QSqlQuery prepare(const QSqlDatabase &db, const QString &sql)
 int execute(QSqlQuery &q)
 {
     if (!q.exec())
-        throw DbError(textOf(q.lastError()));
+        throw failure(q);
     // Taken before the later results are stepped over: the drivers count only the current one.
     const int affected = q.numRowsAffected();
     // SQL Server reports a failure inside a trigger with a later result of the statement.
     while (q.nextResult()) {
     }
     if (q.lastError().isValid())
-        throw DbError(textOf(q.lastError()));
+        throw failure(q);
     return affected;
 }
 
@@ -61,7 +63,7 @@ int execute(QSqlQuery &q)
 std::vector<QVariantList> select(QSqlQuery &q)
 {
     if (!q.exec())
-        throw DbError(textOf(q.lastError()));
+        throw failure(q);
     std::vector<QVariantList> rows;
     RowReader reader(q);
     while (q.next()) {
@@ -69,7 +71,7 @@ std::vector<QVariantList> select(QSqlQuery &q)
         rows.emplace_back(row.begin(), row.end());
     }
     if (q.lastError().isValid())
-        throw DbError(textOf(q.lastError()));
+        throw failure(q);
     q.finish();
     return rows;
 }

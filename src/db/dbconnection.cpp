@@ -7,11 +7,12 @@
 #include "sqlitedialect.h"
 
 #include <QAtomicInt>
+#include <QDir>
 #include <QFileInfo>
+#include <QMutex>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QDir>
-#include <QRegularExpression>
 
 namespace Spisarka {
 
@@ -62,12 +63,30 @@ QString connectionError(const QSqlError &e)
 {
     return DbError::textOf(e, QStringLiteral("Nie można połączyć się z bazą danych."));
 }
+
+// Every connection object alive, so that a statement run directly on a QSqlDatabase finds the
+// one whose failure handling it needs.
+QMutex registryMutex;
+QList<DbConnection *> &registry()
+{
+    static QList<DbConnection *> connections;
+    return connections;
+}
 } // namespace
 
-DbConnection::DbConnection() : mName(uniqueName("spisarka_")) {}
+DbConnection::DbConnection()
+    : mName(uniqueName("spisarka_"))
+{
+    const QMutexLocker lock(&registryMutex);
+    registry().append(this);
+}
 
 DbConnection::~DbConnection()
 {
+    {
+        const QMutexLocker lock(&registryMutex);
+        registry().removeOne(this);
+    }
     disconnect();
     if (QSqlDatabase::contains(mName))
         QSqlDatabase::removeDatabase(mName);
@@ -149,6 +168,7 @@ void DbConnection::connect()
             db.close();
             throw DbError(text);
         }
+        mOpened = true;
         return;
     }
     mDialect = std::make_unique<MssqlDialect>();
@@ -166,10 +186,13 @@ void DbConnection::connect()
         db.close();
         throw DbError(text);
     }
+    mOpened = true;
 }
 
 void DbConnection::disconnect()
 {
+    mOpened = false;
+    mTransaction = false;
     if (QSqlDatabase::contains(mName)) {
         QSqlDatabase db = QSqlDatabase::database(mName, false);
         if (db.isOpen())
@@ -184,52 +207,123 @@ bool DbConnection::isConnected() const
 
 void DbConnection::ensureConnected()
 {
-    if (isConnected()) {
-        if (!isBroken())
-            return;
-        const bool wasInTransaction = inTransaction();
-        disconnect();
-        if (wasInTransaction)
-            throw DbError(FailureText::lead(FailureText::Kind::ConnectionLost));
-    }
+    if (isConnected() && !isBroken())
+        return;
+    if (inTransaction())
+        throw transactionLost(QString());
+    disconnect();
     connect();
 }
 
 bool DbConnection::isBroken() const
 {
     if (!isConnected())
-        return false;
+        return mOpened;
     const OdbcApi *odbc = OdbcApi::instance();
     return odbc && odbc->connectionDead(OdbcApi::connectionHandle(database().driver()));
 }
 
 bool DbConnection::inTransaction() const
 {
+    if (mTransaction)
+        return true;
     if (!isConnected())
         return false;
     const OdbcApi *odbc = OdbcApi::instance();
     return odbc && odbc->inTransaction(OdbcApi::connectionHandle(database().driver()));
 }
 
+DbError DbConnection::transactionLost(const QString &systemText)
+{
+    disconnect();
+    // At once, so that the user's next try finds the connection ready; a server that is not back
+    // yet is tried again by the next statement.
+    try {
+        connect();
+    } catch (const DbError &) {
+    }
+    QString text = FailureText::lead(FailureText::Kind::TransactionLost);
+    if (!systemText.isEmpty())
+        text += QLatin1Char('\n') + systemText;
+    return DbError(text, FailureText::Kind::TransactionLost);
+}
+
 DbError DbConnection::statementFailure(const QSqlError &error, const QString &fallback)
 {
     QString text = DbError::textOf(error, fallback);
     FailureText::Kind kind = FailureText::classify(text);
-    if (kind != FailureText::Kind::ConnectionLost && isBroken()) {
-        kind = FailureText::Kind::ConnectionLost;
-        text = FailureText::lead(kind) + QLatin1Char('\n') + text;
-    }
-    if (kind == FailureText::Kind::ConnectionLost) {
+    if (kind == FailureText::Kind::ConnectionLost || isBroken()) {
+        const QString systemText = DbError::systemTextOf(error);
+        if (inTransaction())
+            return transactionLost(systemText);
         disconnect();
-    } else if (kind == FailureText::Kind::Busy && isConnected()) {
+        kind = FailureText::Kind::ConnectionLost;
+        if (!text.startsWith(FailureText::lead(kind)))
+            text = FailureText::lead(kind) + QLatin1Char('\n') + (systemText.isEmpty() ? fallback : systemText);
+        return DbError(text, kind);
+    }
+    if (kind == FailureText::Kind::Busy && isConnected()) {
         if (engine() == SqlDialect::Engine::SQLite || inTransaction())
             rollback();
     }
-    return DbError(text);
+    return DbError(text, kind);
+}
+
+DbError DbConnection::statementFailure(const QSqlQuery &query, const QString &fallback)
+{
+    DbConnection *owner = nullptr;
+    {
+        const QMutexLocker lock(&registryMutex);
+        for (DbConnection *c : std::as_const(registry()))
+            if (query.driver() && c->database().driver() == query.driver())
+                owner = c;
+    }
+    if (owner)
+        return owner->statementFailure(query.lastError(), fallback);
+    return DbError(query.lastError(), fallback);
+}
+
+void DbConnection::beginTransaction()
+{
+    ensureConnected();
+    QSqlDatabase db = database();
+    try {
+        dialect().beginWriteTransaction(db);
+    } catch (const DbError &e) {
+        if (FailureText::classify(e.message()) != FailureText::Kind::ConnectionLost && !isBroken())
+            throw;
+        // Found broken before anything of the action was sent: the action goes over a new one.
+        disconnect();
+        connect();
+        db = database();
+        try {
+            dialect().beginWriteTransaction(db);
+        } catch (const DbError &again) {
+            if (FailureText::classify(again.message()) != FailureText::Kind::ConnectionLost && !isBroken())
+                throw;
+            disconnect();
+            throw DbError(FailureText::lead(FailureText::Kind::ConnectionLost) + QLatin1Char('\n') + again.message(),
+                          FailureText::Kind::ConnectionLost);
+        }
+    }
+    mTransaction = true;
+}
+
+void DbConnection::commit()
+{
+    QSqlDatabase db = database();
+    if (!isConnected() || !db.commit()) {
+        const QSqlError error = isConnected() ? db.lastError() : QSqlError();
+        const DbError failure = statementFailure(error, QStringLiteral("Nie można zatwierdzić transakcji"));
+        rollback();
+        throw failure;
+    }
+    mTransaction = false;
 }
 
 void DbConnection::rollback()
 {
+    mTransaction = false;
     if (!isConnected())
         return;
     QSqlDatabase db = database();

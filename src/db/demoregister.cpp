@@ -1,5 +1,7 @@
 #include "demoregister.h"
 
+#include "sqlitefileswap.h"
+
 #include <QAtomicInt>
 #include <QDate>
 #include <QDir>
@@ -10,6 +12,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+#include <QTemporaryFile>
 #include <QVariant>
 
 #include <algorithm>
@@ -553,9 +556,17 @@ bool DemoRegister::create(const QString &fileName, int assetCount, quint32 seed,
         return fail(QString::fromUtf8("Nie można utworzyć pliku %1: folder %2 nie istnieje.")
                         .arg(shownName, QDir::toNativeSeparators(target.absolutePath())));
 
-    const QString tmpName = fileName + QStringLiteral(".tmp");
-    if (QFile::exists(tmpName) && !QFile::remove(tmpName))
-        return fail(QString::fromUtf8("Nie można usunąć pliku tymczasowego %1.").arg(QDir::toNativeSeparators(tmpName)));
+    // Written beside the target under a name of its own, so that the target is replaced in one
+    // rename and nothing else ever sees a half-written register. The name is only reserved here:
+    // SQLite makes the file itself, with the permissions every new file gets.
+    QString tmpName;
+    {
+        QTemporaryFile reserved(target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX.tmp").arg(target.fileName())));
+        if (!reserved.open())
+            return fail(QString::fromUtf8("Nie można utworzyć pliku tymczasowego w folderze %1: %2")
+                            .arg(QDir::toNativeSeparators(target.absolutePath()), reserved.errorString()));
+        tmpName = reserved.fileName();
+    }
 
     static QAtomicInt connectionCounter;
     const QString connection = QStringLiteral("spisarka_demoregister_%1").arg(connectionCounter.fetchAndAddRelaxed(1));
@@ -579,13 +590,10 @@ bool DemoRegister::create(const QString &fileName, int assetCount, quint32 seed,
         QFile::remove(tmpName);
         return fail(QString::fromUtf8("Nie udało się utworzyć bazy demonstracyjnej %1: %2").arg(shownName, writeError));
     }
-    if (QFile::exists(fileName) && !QFile::remove(fileName)) {
+    QString swapError;
+    if (!SqliteFileSwap::replace(tmpName, fileName, &swapError)) {
         QFile::remove(tmpName);
-        return fail(QString::fromUtf8("Nie można zastąpić pliku %1 (plik jest używany lub chroniony).").arg(shownName));
-    }
-    if (!QFile::rename(tmpName, fileName)) {
-        QFile::remove(tmpName);
-        return fail(QString::fromUtf8("Nie można zapisać pliku %1.").arg(shownName));
+        return fail(swapError);
     }
     return true;
 }

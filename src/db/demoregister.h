@@ -10,8 +10,10 @@ class DemoRegister
 {
 public:
     static constexpr quint32 DefaultSeed = 20261212;
-    // Creates (replaces) fileName. Returns false with a Polish *error on failure; never leaves a
-    // half-written file at fileName (write to fileName + ".tmp" then rename).
+    // Creates (replaces) fileName, together with any journal files of the old one. Returns false
+    // with a Polish *error on failure, the old file then left as it was; never leaves a
+    // half-written file at fileName (written to a temporary file in the same folder, then renamed
+    // over it).
     static bool create(const QString &fileName, int assetCount, quint32 seed = DefaultSeed, QString *error = nullptr);
 };
 

@@ -197,15 +197,19 @@ QStringList MssqlDialect::createTriggerBatch() const
         "END")};
 }
 
-QString MssqlDialect::createUsersTable() const
+QString MssqlDialect::createUsersTable(const QStringList &rightColumns) const
 {
+    QString rights;
+    for (const QString &column : rightColumns)
+        rights += QStringLiteral(",\n\t[%1] [tinyint] NOT NULL DEFAULT 0").arg(column);
     return QStringLiteral("CREATE TABLE [cdn].[KEVInwUsers](\n"
                           "\t[user_id] [int] IDENTITY(1,1) NOT NULL,\n"
                           "\t[user_kod] [varchar](10) NULL,\n"
                           "\t[user_Nazwisko] [varchar](50) NULL,\n"
                           "\t[user_pass] [varchar](50) NULL,\n"
-                          "\t[user_dostep] [int] NULL\n"
-                          ") ON [PRIMARY]");
+                          "\t[user_dostep] [int] NULL%1\n"
+                          ") ON [PRIMARY]")
+        .arg(rights);
 }
 
 QString MssqlDialect::addRightColumn(const QString &column) const

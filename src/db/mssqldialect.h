@@ -18,7 +18,7 @@ public:
     BoundSql textListTable(const QStringList &texts, const QString &alias) const override;
     QStringList createSheetTablesBatch() const override;
     QStringList createTriggerBatch() const override;
-    QString createUsersTable() const override;
+    QString createUsersTable(const QStringList &rightColumns) const override;
     QString addRightColumn(const QString &column) const override;
     QString addTextColumn(const QString &table, const QString &column, int length) const override;
     QString indexExistsSql(const QString &table, const QString &index, const QStringList &columns) const override;

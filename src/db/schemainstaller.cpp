@@ -3,8 +3,6 @@
 #include "common/dberror.h"
 #include "datamodule.h"
 
-#include <QSqlError>
-
 namespace Spisarka {
 
 namespace {
@@ -56,9 +54,26 @@ SchemaInstaller::SchemaInstaller(Tdm &dm)
 
 QStringList SchemaInstaller::InstallSchema()
 {
+    mHandled.clear();
+    try {
+        installSteps();
+    } catch (const DbError &e) {
+        // The server's text alone does not tell the user that the program could not set up its
+        // own tables in the database.
+        throw DbError(failureLead() + e.message(), e.kind());
+    }
+    return mHandled;
+}
+
+QString SchemaInstaller::failureLead()
+{
+    return QStringLiteral("Nie można utworzyć tabel programu: ");
+}
+
+void SchemaInstaller::installSteps()
+{
     const SqlDialect &dialect = mDm.dialect();
     SqlQuery &q = *mDm.ADQtmp;
-    mHandled.clear();
 
     // Runs a query that returns rows; true when it returned at least one.
     const auto hasRows = [&q](const QString &sql) {
@@ -83,20 +98,18 @@ QStringList SchemaInstaller::InstallSchema()
         runBatch(dialect.createSheetTablesBatch());
         // Without the trigger the program still works; only counted quantities stop following
         // the count sheets, so the start goes on after telling the user.
-        QSqlDatabase db = mDm.ADConnection1.database();
-        const bool own = db.transaction();
+        DbConnection &connection = mDm.ADConnection1;
         try {
+            connection.beginTransaction();
             const QStringList statements = dialect.createTriggerBatch();
             for (const QString &statement : statements) {
                 q.clearSql();
                 q.addSql(statement);
                 q.execSql();
             }
-            if (own && !db.commit())
-                throw DbError(QString());
+            connection.commit();
         } catch (const DbError &) {
-            if (own)
-                mDm.ADConnection1.rollback();
+            connection.rollback();
             mHandled.append(QStringLiteral("Blad tworzenia triggera"));
         }
     }
@@ -133,25 +146,27 @@ QStringList SchemaInstaller::InstallSchema()
             continue;
         runBatch({dialect.createIndex(table, name, columns)});
     }
-
-    return mHandled;
 }
 
 void SchemaInstaller::installUsersTable(const std::function<bool(const QString &)> &hasRows)
 {
     const SqlDialect &dialect = mDm.dialect();
     const QString table = QStringLiteral("KEVInwUsers");
-    // A table left half made (by a failure of an older version between its steps) is finished:
-    // the rights columns it lacks are added, and a table without any account gets the first one,
-    // or nobody could ever log in. A table with accounts keeps them as they are, even when none
-    // is called ADMIN any more.
+    QStringList rights;
+    for (const char *column : userRightColumns)
+        rights.append(QLatin1String(column));
+    // A new table is made whole, in one statement. A table left half made (by a failure of an
+    // older version between its steps) is finished: the rights columns it lacks are added, and a
+    // table without any account gets the first one, or nobody could ever log in. A table with
+    // accounts keeps them as they are, even when none is called ADMIN any more.
     const bool exists = hasRows(dialect.tableExistsSql(table));
     QStringList statements;
-    if (!exists)
-        statements.append(dialect.createUsersTable());
-    for (const char *column : userRightColumns) {
-        if (!exists || !hasRows(dialect.columnExistsSql(table, QLatin1String(column))))
-            statements.append(dialect.addRightColumn(QLatin1String(column)));
+    if (!exists) {
+        statements.append(dialect.createUsersTable(rights));
+    } else {
+        for (const QString &column : std::as_const(rights))
+            if (!hasRows(dialect.columnExistsSql(table, column)))
+                statements.append(dialect.addRightColumn(column));
     }
     if (!exists || !hasRows(QStringLiteral("select user_id from cdn.KEVInwUsers"))) {
         statements.append(
@@ -165,9 +180,8 @@ void SchemaInstaller::installUsersTable(const std::function<bool(const QString &
 
     // The table, its rights and the first user come in one transaction: all of them or none, so
     // that a failure leaves the next start to try again. The failure stops the start-up.
-    mDm.ADConnection1.ensureConnected();
-    QSqlDatabase db = mDm.ADConnection1.database();
-    dialect.beginWriteTransaction(db);
+    DbConnection &connection = mDm.ADConnection1;
+    connection.beginTransaction();
     try {
         SqlQuery &q = *mDm.ADQtmp;
         for (const QString &statement : statements) {
@@ -177,10 +191,9 @@ void SchemaInstaller::installUsersTable(const std::function<bool(const QString &
             q.addSql(statement);
             q.execSql();
         }
-        if (!db.commit())
-            throw DbError(db.lastError(), QStringLiteral("Nie można zatwierdzić transakcji"));
+        connection.commit();
     } catch (...) {
-        mDm.ADConnection1.rollback();
+        connection.rollback();
         throw;
     }
 }

@@ -13,9 +13,10 @@ class SchemaInstaller
 public:
     explicit SchemaInstaller(Tdm &dm);
 
-    // Throws DbError for a failure that stops the start-up. Failures it handles itself (the
-    // trigger, the user table) are returned as the texts to show, in order.
+    // Throws DbError for a failure that stops the start-up, its text led by failureLead().
+    // Failures it handles itself (the trigger) are returned as the texts to show, in order.
     QStringList InstallSchema();
+    static QString failureLead();
 
     // The handled failures of the last run so far; still complete when InstallSchema threw, so
     // that a caller can show them before the error that stopped it.
@@ -26,6 +27,7 @@ public:
     void setBeforeStatement(std::function<void(const QString &)> hook) { mBeforeStatement = std::move(hook); }
 
 private:
+    void installSteps();
     void installUsersTable(const std::function<bool(const QString &)> &hasRows);
     void keepPasswordBlanks(const std::function<bool(const QString &)> &hasRows);
 

@@ -54,9 +54,10 @@ public:
     // The trigger that keeps counted quantities; each statement must be run on its own (their
     // bodies contain ';').
     virtual QStringList createTriggerBatch() const = 0;
-    // cdn.KEVInwUsers with its first five columns; the rights come from addRightColumn.
-    virtual QString createUsersTable() const = 0;
-    // A tinyint rights column of cdn.KEVInwUsers, not null, default 0.
+    // cdn.KEVInwUsers whole, in one statement: its first five columns, then the given rights
+    // columns (tinyint, not null, default 0) in that order.
+    virtual QString createUsersTable(const QStringList &rightColumns) const = 0;
+    // A tinyint rights column of cdn.KEVInwUsers, not null, default 0: what an older table lacks.
     virtual QString addRightColumn(const QString &column) const = 0;
     // A varchar(length) column of cdn.<table>, not null, default '' (existing rows get '').
     virtual QString addTextColumn(const QString &table, const QString &column, int length) const = 0;

@@ -141,15 +141,19 @@ QStringList SqliteDialect::createTriggerBatch() const
             recomputeTrigger("KEVInwArkuszePomElem_Delete_Trigger", "DELETE", pairOf("OLD"))};
 }
 
-QString SqliteDialect::createUsersTable() const
+QString SqliteDialect::createUsersTable(const QStringList &rightColumns) const
 {
+    QString rights;
+    for (const QString &column : rightColumns)
+        rights += QStringLiteral(",\n  %1 TINYINT NOT NULL DEFAULT 0").arg(column);
     return QStringLiteral("CREATE TABLE cdn.KEVInwUsers (\n"
                           "  user_id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT,\n"
                           "  user_kod VARCHAR(10) NULL,\n"
                           "  user_Nazwisko VARCHAR(50) NULL,\n"
                           "  user_pass VARCHAR(50) NULL,\n"
-                          "  user_dostep INTEGER NULL\n"
-                          ")");
+                          "  user_dostep INTEGER NULL%1\n"
+                          ")")
+        .arg(rights);
 }
 
 QString SqliteDialect::addRightColumn(const QString &column) const

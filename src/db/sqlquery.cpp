@@ -5,6 +5,7 @@
 #include "rowreader.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -142,6 +143,29 @@ QString SqlQuery::keyField() const
 
 void SqlQuery::runStatement(const QString &statement, bool readRows)
 {
+    // A read outside a transaction changes nothing: when the connection turns out to have broken
+    // while it was idle (a server restart), it is sent once more over a new one and the user never
+    // hears of it. Writes are not sent twice: a link that breaks while one runs may have carried it.
+    const bool repeatable = readRows && isPlainSelect(statement) && !mConnection->inTransaction();
+    try {
+        runStatementOnce(statement, readRows);
+    } catch (const DbError &e) {
+        if (!repeatable || e.kind() != FailureText::Kind::ConnectionLost)
+            throw;
+        runStatementOnce(statement, readRows);
+    }
+}
+
+bool SqlQuery::isPlainSelect(const QString &statement)
+{
+    const QStringList parts = splitStatements(statement);
+    return parts.size() == 1 && parts.first().startsWith(QLatin1String("select"), Qt::CaseInsensitive) &&
+           !parts.first().contains(
+               QRegularExpression(QStringLiteral("\\binto\\b"), QRegularExpression::CaseInsensitiveOption));
+}
+
+void SqlQuery::runStatementOnce(const QString &statement, bool readRows)
+{
     mConnection->ensureConnected();
     mConnection->countStatement();
     const QStringList names = placeholders(statement);
@@ -245,8 +269,9 @@ void SqlQuery::execBatch()
 {
     close();
     const QStringList statements = splitStatements(sqlText());
-    QSqlDatabase db = (mConnection->ensureConnected(), mConnection->database());
-    const bool own = db.transaction();
+    const bool own = !mConnection->inTransaction();
+    if (own)
+        mConnection->beginTransaction();
     try {
         for (const QString &s : statements)
             runStatement(s, false);
@@ -255,8 +280,8 @@ void SqlQuery::execBatch()
             mConnection->rollback();
         throw;
     }
-    if (own && !db.commit())
-        throw mConnection->statementFailure(db.lastError(), failedStatement);
+    if (own)
+        mConnection->commit();
 }
 
 void SqlQuery::refresh()

@@ -31,8 +31,7 @@ public:
     void open();        // runs the text as one statement and reads its rows
     void execSql();     // runs the text as one statement, no rows expected
     // Runs a text of several statements separated by ';' one by one, all in one transaction:
-    // all of them take effect or none. Not for use inside a transaction of the caller: through
-    // ODBC that one cannot be told from a new one, and it would be committed here.
+    // all of them take effect or none. Inside a transaction of the caller they become part of it.
     void execBatch();
     void close();
     bool isActive() const { return mActive; }
@@ -67,9 +66,12 @@ public:
     static QStringList splitStatements(const QString &text);
     // Named placeholders (":name") used in a statement, outside quotes.
     static QStringList placeholders(const QString &statement);
+    // One SELECT that reads and writes nothing (no SELECT ... INTO).
+    static bool isPlainSelect(const QString &statement);
 
 private:
     void runStatement(const QString &statement, bool readRows);
+    void runStatementOnce(const QString &statement, bool readRows);
     void finishRows(QStringList fields, RowStore store);
 
     DbConnection *mConnection;

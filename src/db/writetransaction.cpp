@@ -1,17 +1,13 @@
 #include "writetransaction.h"
 
-#include "common/dberror.h"
 #include "dbconnection.h"
-
-#include <QSqlError>
 
 namespace Spisarka {
 
 WriteTransaction::WriteTransaction(DbConnection &connection) : mConnection(connection)
 {
-    mConnection.ensureConnected();
+    mConnection.beginTransaction();
     mDb = mConnection.database();
-    mConnection.dialect().beginWriteTransaction(mDb);
     mOpen = true;
 }
 
@@ -24,11 +20,7 @@ WriteTransaction::~WriteTransaction()
 void WriteTransaction::commit()
 {
     mOpen = false;
-    if (!mDb.commit()) {
-        const QSqlError error = mDb.lastError();
-        mConnection.rollback();
-        throw DbError(error, QString());
-    }
+    mConnection.commit();
 }
 
 void WriteTransaction::rollback()

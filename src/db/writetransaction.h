@@ -6,13 +6,15 @@ namespace Spisarka {
 class DbConnection;
 
 // The write transaction of one user action on the program's connection: begun with the engine's
-// write lock (the dialect's), rolled back unless committed. Every rollback goes through the
-// connection, which closes itself when the server has already ended the transaction, so that no
-// later statement runs inside a transaction nobody ends.
+// write lock (the dialect's), rolled back unless committed. Begin, commit and rollback go through
+// the connection, which begins again over a new link when it finds the old one broken before
+// anything was sent, and closes itself when the server has already ended the transaction, so that
+// no later statement runs inside a transaction nobody ends.
 class WriteTransaction
 {
 public:
-    // Connects when the connection is down; throws DbError when the transaction cannot begin.
+    // Connects when the connection is down or broken; throws DbError when the transaction cannot
+    // begin.
     explicit WriteTransaction(DbConnection &connection);
     ~WriteTransaction();
     WriteTransaction(const WriteTransaction &) = delete;

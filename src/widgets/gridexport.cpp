@@ -7,6 +7,7 @@
 #include "dbgrid.h"
 #include "messageservice.h"
 
+#include <QDir>
 #include <QHeaderView>
 
 namespace Spisarka {
@@ -19,17 +20,19 @@ bool GridExport::toXls(DbGrid *grid, QWidget *parent)
         return false;
     sLastChosenName = chosen;
 
+    const QString fileName = xlsExportFileName(chosen);
     QString error;
     bool written = false;
     {
         const BusyCursor busy;
-        written = writeXls(grid, xlsExportFileName(chosen), &error);
+        written = writeXls(grid, fileName, &error);
     }
     if (!written) {
         messages().error(error, parent);
         return false;
     }
-    messages().message(QStringLiteral("Zapisano"), QString(), MessageService::Icon::None, QMessageBox::Ok, parent);
+    messages().message(QStringLiteral("Zapisano plik ") + QDir::toNativeSeparators(fileName), QString(),
+                       MessageService::Icon::None, QMessageBox::Ok, parent);
     return true;
 }
 

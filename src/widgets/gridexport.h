@@ -9,7 +9,8 @@ class DbGrid;
 
 // The spreadsheet export behind the export button of every list: asks for a file name, writes
 // the rows the grid shows (its filter and order, its visible columns in their on-screen order,
-// captions first, values in their own types) to an Excel ".xls" file and says "Zapisano".
+// captions first, values in their own types) to an Excel ".xls" file and says "Zapisano plik "
+// with the file's name.
 class GridExport
 {
 public:

@@ -1,12 +1,12 @@
 #include "messageservice.h"
 
 #include "common/dberror.h"
+#include "filedialog.h"
 #include "screenfit.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
-#include <QFileDialog>
 #include <QInputDialog>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -46,7 +46,15 @@ void MessageService::resetScript()
     mTexts.clear();
     mDialogs.clear();
     mPrinters.clear();
+    mObserver = nullptr;
     mShown.clear();
+}
+
+void MessageService::record(Shown shown)
+{
+    mShown.append(shown);
+    if (mObserver)
+        mObserver(mShown.last());
 }
 
 QList<MessageService::Shown> MessageService::takeShown()
@@ -72,7 +80,7 @@ QMessageBox::StandardButton MessageService::message(const QString &text, const Q
                                                     QMessageBox::StandardButtons buttons, QWidget *parent,
                                                     QMessageBox::StandardButton defaultButton)
 {
-    mShown.append({Kind::Message, caption, text, icon, QString(), defaultButton});
+    record({Kind::Message, caption, text, icon, QString(), defaultButton});
     if (mScripted) {
         if (!mButtons.empty()) {
             const auto b = mButtons.front();
@@ -159,25 +167,27 @@ bool MessageService::guarded(const std::function<void()> &fn, QWidget *parent)
 
 QString MessageService::openFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
 {
-    mShown.append({Kind::OpenFile, caption, filter, Icon::None, dir, QMessageBox::NoButton});
+    record({Kind::OpenFile, caption, filter, Icon::None, dir, QMessageBox::NoButton});
     if (mScripted)
         return takeFirst(mFiles);
-    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+    const auto dialog = FileDialog::create(parent, FileDialog::Mode::Open, caption, dir, filter);
+    return FileDialog::exec(*dialog);
 }
 
 QString MessageService::saveFileName(QWidget *parent, const QString &caption, const QString &fileOrDir, const QString &filter)
 {
-    mShown.append({Kind::SaveFile, caption, filter, Icon::None, fileOrDir, QMessageBox::NoButton});
+    record({Kind::SaveFile, caption, filter, Icon::None, fileOrDir, QMessageBox::NoButton});
     if (mScripted)
         return takeFirst(mFiles);
     // The name is checked and completed by the caller; the dialog must not add a suffix itself.
-    return QFileDialog::getSaveFileName(parent, caption, fileOrDir, filter, nullptr, QFileDialog::DontConfirmOverwrite);
+    const auto dialog = FileDialog::create(parent, FileDialog::Mode::Save, caption, fileOrDir, filter);
+    return FileDialog::exec(*dialog);
 }
 
 bool MessageService::item(QWidget *parent, const QString &caption, const QString &label, const QStringList &items,
                           int current, QString *chosen)
 {
-    mShown.append({Kind::Item, caption, label, Icon::None, QString(), QMessageBox::NoButton});
+    record({Kind::Item, caption, label, Icon::None, QString(), QMessageBox::NoButton});
     if (mScripted) {
         if (mTexts.empty())
             return false;
@@ -192,7 +202,7 @@ bool MessageService::item(QWidget *parent, const QString &caption, const QString
 
 bool MessageService::text(QWidget *parent, const QString &caption, const QString &label, QString *value)
 {
-    mShown.append({Kind::Text, caption, label, Icon::None, QString(), QMessageBox::NoButton});
+    record({Kind::Text, caption, label, Icon::None, QString(), QMessageBox::NoButton});
     if (mScripted) {
         if (mTexts.empty())
             return false;
@@ -209,7 +219,7 @@ bool MessageService::text(QWidget *parent, const QString &caption, const QString
 
 int MessageService::execDialog(QDialog *dialog)
 {
-    mShown.append({Kind::Dialog, dialog->windowTitle(), dialog->objectName(), Icon::None, QString(), QMessageBox::NoButton});
+    record({Kind::Dialog, dialog->windowTitle(), dialog->objectName(), Icon::None, QString(), QMessageBox::NoButton});
     ScreenFit::placeDialog(dialog);
     if (mScripted) {
         if (mDialogs.empty())
@@ -223,7 +233,7 @@ int MessageService::execDialog(QDialog *dialog)
 
 bool MessageService::choosePrinter(QPrinter *printer, QWidget *parent)
 {
-    mShown.append({Kind::Printer, QStringLiteral("Drukuj"), printer->docName(), Icon::None, QString(), QMessageBox::NoButton});
+    record({Kind::Printer, QStringLiteral("Drukuj"), printer->docName(), Icon::None, QString(), QMessageBox::NoButton});
     if (mScripted) {
         const QString name = takeFirst(mPrinters);
         if (name.isEmpty())

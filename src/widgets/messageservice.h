@@ -83,6 +83,9 @@ public:
     // The handler gets the dialog (already prepared, not shown) and returns its result code.
     void pushDialogHandler(std::function<int(QDialog *)> handler) { mDialogs.push_back(std::move(handler)); }
     void pushPrinter(const QString &printerName) { mPrinters.push_back(printerName); }
+    // Runs whenever something is shown, before it is answered: a test looks at the windows as
+    // the user sees them at that moment.
+    void setShowObserver(std::function<void(const Shown &)> observer) { mObserver = std::move(observer); }
     const QList<Shown> &shown() const { return mShown; }
     QList<Shown> takeShown();
     QString lastText() const { return mShown.isEmpty() ? QString() : mShown.last().text; }
@@ -90,6 +93,7 @@ public:
 
 private:
     MessageService() = default;
+    void record(Shown shown);
 
     bool mScripted = false;
     std::deque<QMessageBox::StandardButton> mButtons;
@@ -97,6 +101,7 @@ private:
     std::deque<QString> mTexts;
     std::deque<std::function<int(QDialog *)>> mDialogs;
     std::deque<QString> mPrinters;
+    std::function<void(const Shown &)> mObserver;
     QList<Shown> mShown;
 };
 

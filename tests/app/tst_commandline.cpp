@@ -1,4 +1,5 @@
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -7,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "support/crashedsqlite.h"
 #include "support/pdfpages.h"
 #include "support/reporttemplates.h"
 #include "version.h"
@@ -194,6 +196,76 @@ private Q_SLOTS:
 
         QVERIFY2(run(arguments + QStringList{QStringLiteral("--force")}, &errors) == 0, errors.constData());
         QVERIFY(QFileInfo(file).size() > content.size());
+    }
+
+    // A file that a crashed process left with its journal is replaced whole: SQLite must not
+    // apply the old journal to the new register.
+    void forceReplacesCrashedDatabase_data()
+    {
+        QTest::addColumn<int>("journal");
+        QTest::newRow("rollback journal") << int(Spisarka::Test::CrashedSqlite::Journal::Rollback);
+        QTest::newRow("write-ahead log") << int(Spisarka::Test::CrashedSqlite::Journal::WriteAhead);
+    }
+
+    void forceReplacesCrashedDatabase()
+    {
+        using Spisarka::Test::CrashedSqlite::Journal;
+        QFETCH(int, journal);
+        if (!QFileInfo(program()).isExecutable())
+            QSKIP("the program is not built");
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("demo.sqlite"));
+        const QString left = Spisarka::Test::CrashedSqlite::leave(file, Journal(journal));
+        QVERIFY2(left.isEmpty(), qPrintable(left));
+
+        QByteArray errors;
+        QVERIFY2(run({QStringLiteral("--create-demo-db"), file, QStringLiteral("--assets"), QStringLiteral("20"),
+                      QStringLiteral("--force")},
+                     &errors)
+                     == 0,
+                 errors.constData());
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("replaced"));
+            db.setDatabaseName(file);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("pragma integrity_check")) && q.next());
+            QCOMPARE(q.value(0).toString(), QStringLiteral("ok"));
+            QVERIFY(q.exec(QStringLiteral("select count(*) from Trwale")) && q.next());
+            QVERIFY(q.value(0).toInt() > 0);
+            QVERIFY(!q.exec(QStringLiteral("select count(*) from Stare")));
+            q.finish();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("replaced"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("demo.sqlite")});
+    }
+
+    // When the new register cannot take the old one's place the program says so and fails; the
+    // old file and its journal stay as they were.
+    void failedReplacementExitsWithMessage()
+    {
+        if (!QFileInfo(program()).isExecutable())
+            QSKIP("the program is not built");
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("demo.sqlite"));
+        QVERIFY(QDir().mkpath(file + QStringLiteral("/zawartosc")));
+        {
+            QFile journal(file + QStringLiteral("-journal"));
+            QVERIFY(journal.open(QIODevice::WriteOnly));
+            journal.write("dziennik");
+        }
+        QByteArray errors;
+        const int code = run({QStringLiteral("--create-demo-db"), file, QStringLiteral("--assets"), QStringLiteral("20"),
+                              QStringLiteral("--force")},
+                             &errors);
+        QVERIFY2(code > 0, errors.constData());
+        QVERIFY2(errors.contains("demo.sqlite"), errors.constData());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList({QStringLiteral("demo.sqlite"), QStringLiteral("demo.sqlite-journal")}));
+        QFile journal(file + QStringLiteral("-journal"));
+        QVERIFY(journal.open(QIODevice::ReadOnly));
+        QCOMPARE(journal.readAll(), QByteArray("dziennik"));
     }
 };
 

@@ -1,8 +1,10 @@
 #include "common/xlswriter.h"
 #include "db/dataset.h"
 #include "widgets/dbgrid.h"
+#include "widgets/filedialog.h"
 #include "widgets/gridexport.h"
 #include "widgets/messageservice.h"
+#include "widgets/polishdesktop.h"
 
 #include <QDir>
 #include <QHeaderView>
@@ -10,6 +12,7 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTreeView>
 #include <QtTest>
 
 using namespace Spisarka;
@@ -47,6 +50,8 @@ private slots:
     void writtenName();
     void cancelWritesNothing();
     void writeFailureIsShown();
+    void fileDialogWritesDatesInPolish_data();
+    void fileDialogWritesDatesInPolish();
 
 private:
     QStringList filesInDir() const { return QDir(mDir->path()).entryList(QDir::Files); }
@@ -58,6 +63,8 @@ private:
 
 void TestGridExport::initTestCase()
 {
+    // As the program starts: the Polish locale is its default, whatever the system's is.
+    PolishDesktop::install(*qApp);
     messages().setScripted(true);
 }
 
@@ -120,7 +127,8 @@ void TestGridExport::writesWhatTheGridShows()
     QCOMPARE(shown.at(0).caption, QStringLiteral("Zapisz jako"));
     QCOMPARE(shown.at(0).text, QStringLiteral("Pliki MS Excel (*.xls)"));
     QCOMPARE(shown.at(1).kind, MessageService::Kind::Message);
-    QCOMPARE(shown.at(1).text, QStringLiteral("Zapisano"));
+    QCOMPARE(shown.at(1).text,
+             QStringLiteral("Zapisano plik ") + QDir::toNativeSeparators(chosen + QStringLiteral(".xls")));
     QCOMPARE(shown.at(1).caption, QString());
     QCOMPARE(shown.at(1).icon, MessageService::Icon::None);
     QCOMPARE(GridExport::lastChosenName(), chosen);
@@ -160,6 +168,9 @@ void TestGridExport::writtenName()
     messages().pushFileName(mDir->filePath(chosen));
     QVERIFY(ExportGridToXls(mGrid, mGrid));
     QCOMPARE(filesInDir(), QStringList{written});
+    // The confirmation names the file as written, in the system's own notation.
+    QCOMPARE(messages().lastText(),
+             QStringLiteral("Zapisano plik ") + QDir::toNativeSeparators(mDir->filePath(written)));
 }
 
 void TestGridExport::cancelWritesNothing()
@@ -188,6 +199,54 @@ void TestGridExport::writeFailureIsShown()
     QVERIFY(!shown.at(1).text.isEmpty());
     QCOMPARE(shown.at(1).text, reference.errorString());
     QVERIFY(filesInDir().isEmpty());
+}
+
+void TestGridExport::fileDialogWritesDatesInPolish_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("save") << int(FileDialog::Mode::Save);
+    QTest::newRow("open") << int(FileDialog::Mode::Open);
+}
+
+// Qt's own file dialog (no platform dialog offscreen) lists dates and sizes by the program's
+// Polish locale, not by the locale of the environment, which here has English month names.
+void TestGridExport::fileDialogWritesDatesInPolish()
+{
+    QFETCH(int, mode);
+    const QString file = mDir->filePath(QStringLiteral("spis.xls"));
+    const QDateTime modified(QDate(2024, 3, 5), QTime(14, 7));
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(1536, 'x'));
+        QVERIFY(f.flush());
+        QVERIFY(f.setFileTime(modified, QFileDevice::FileModificationTime));
+    }
+    const auto dialog = FileDialog::create(mGrid, FileDialog::Mode(mode), QStringLiteral("Zapisz jako"), file,
+                                           QStringLiteral("Pliki MS Excel (*.xls)"));
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    const auto *view = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+    QVERIFY(view);
+    const QAbstractItemModel *model = view->model();
+    // The folder is read in the background.
+    const auto rowOf = [&]() -> int {
+        for (int r = 0; r < model->rowCount(view->rootIndex()); ++r)
+            if (model->index(r, 0, view->rootIndex()).data().toString() == QLatin1String("spis.xls"))
+                return r;
+        return -1;
+    };
+    QTRY_VERIFY(rowOf() >= 0);
+    const int row = rowOf();
+    const QString date = model->index(row, 3, view->rootIndex()).data().toString();
+    QCOMPARE(date, QLocale(QLocale::Polish, QLocale::Poland).toString(modified, QLocale::ShortFormat));
+    for (const char *english : {"Mar", "PM", "AM"})
+        QVERIFY2(!date.contains(QLatin1String(english)), qPrintable(date));
+    QCOMPARE(model->index(row, 1, view->rootIndex()).data().toString(),
+             QLocale(QLocale::Polish, QLocale::Poland).formattedDataSize(1536));
+    // The file it was given is the one chosen at first.
+    QCOMPARE(dialog->selectedFiles(), QStringList{file});
+    dialog->reject();
 }
 
 QTEST_MAIN(TestGridExport)

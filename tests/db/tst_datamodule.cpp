@@ -47,6 +47,10 @@ private Q_SLOTS:
     void missingOrEmptyFileIsNotCreated();
     void reloadKeepsTheFilter();
     void postedRowThatVanishedIsRefused();
+    void brokenBeforeReadIsNotNoticed();
+    void brokenBeforeTransactionIsNotNoticed();
+    void brokenInsideTransactionSavesNothing_data();
+    void brokenInsideTransactionSavesNothing();
 
     void datasetFilter_data();
     void datasetFilter();
@@ -462,6 +466,39 @@ void TestDataModule::sqlServerInsertReturnsIdThroughOutput()
 
 // A write waiting for another user's lock gives up after the lock timeout with the Polish busy
 // message and leaves nothing of its transaction behind.
+// The embedded engine's connection is "broken" when it was closed behind the program's back.
+void TestDataModule::brokenBeforeReadIsNotNoticed()
+{
+    Tdm program;
+    program.connectWith(mDb->params());
+    Test::DataModuleCases::brokenBeforeReadIsNotNoticed(*mDb, program, People,
+                                                        [&program] { program.ADConnection1.database().close(); });
+}
+
+void TestDataModule::brokenBeforeTransactionIsNotNoticed()
+{
+    Tdm program;
+    program.connectWith(mDb->params());
+    Test::DataModuleCases::brokenBeforeTransactionIsNotNoticed(
+        *mDb, program, People, [&program] { program.ADConnection1.database().close(); });
+}
+
+void TestDataModule::brokenInsideTransactionSavesNothing_data()
+{
+    QTest::addColumn<bool>("direct");
+    QTest::newRow("through the shared query") << false;
+    QTest::newRow("on the connection itself") << true;
+}
+
+void TestDataModule::brokenInsideTransactionSavesNothing()
+{
+    QFETCH(bool, direct);
+    Tdm program;
+    program.connectWith(mDb->params());
+    Test::DataModuleCases::brokenInsideTransactionSavesNothing(
+        *mDb, program, People, direct, [&program] { program.ADConnection1.database().close(); });
+}
+
 void TestDataModule::lockWaitIsBounded()
 {
     DbConnection::setLockTimeoutMs(300);

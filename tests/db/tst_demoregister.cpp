@@ -1,6 +1,9 @@
 #include "db/demoregister.h"
+#include "support/crashedsqlite.h"
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -95,6 +98,9 @@ private slots:
     void absent_data();
     void absent();
     void missingFolderFailsWithoutFile();
+    void replacesCrashedDatabase_data();
+    void replacesCrashedDatabase();
+    void failedReplacementKeepsOldFile();
 
 private:
     QString path(const QString &name) const { return mDir.filePath(name); }
@@ -294,6 +300,62 @@ void TestDemoRegister::missingFolderFailsWithoutFile()
     QVERIFY(!error.isEmpty());
     QVERIFY(!QFile::exists(file));
     QVERIFY(!QFile::exists(file + QStringLiteral(".tmp")));
+}
+
+void TestDemoRegister::replacesCrashedDatabase_data()
+{
+    QTest::addColumn<int>("journal");
+    QTest::newRow("rollback journal") << int(Test::CrashedSqlite::Journal::Rollback);
+    QTest::newRow("write-ahead log") << int(Test::CrashedSqlite::Journal::WriteAhead);
+}
+
+// The old file's journal files go with it: the new register is whole and the same as any other
+// of its seed, and no file of the old one or of the work is left beside it.
+void TestDemoRegister::replacesCrashedDatabase()
+{
+    QFETCH(int, journal);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("rejestr.sqlite"));
+    const QString left = Test::CrashedSqlite::leave(file, Test::CrashedSqlite::Journal(journal));
+    QVERIFY2(left.isEmpty(), qPrintable(left));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(),
+             Test::CrashedSqlite::filesOf(file, Test::CrashedSqlite::Journal(journal)).size());
+
+    QString error;
+    QVERIFY2(DemoRegister::create(file, 2000, DemoRegister::DefaultSeed, &error), qPrintable(error));
+    {
+        AttachedRegister replaced(file, QStringLiteral("replaced"));
+        QVERIFY(replaced.attached());
+        QCOMPARE(replaced.value(QStringLiteral("pragma cdn.integrity_check")).toString(), QStringLiteral("ok"));
+        QCOMPARE(replaced.contentHash(), mRegister->contentHash());
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("rejestr.sqlite")});
+}
+
+// When the new register cannot take the old one's place, the old file and its journal stay as
+// they were, and nothing of the attempt is left behind.
+void TestDemoRegister::failedReplacementKeepsOldFile()
+{
+    QTemporaryDir dir;
+    // A folder of that name cannot be replaced by a file.
+    const QString file = dir.filePath(QStringLiteral("rejestr.sqlite"));
+    QVERIFY(QDir().mkpath(file + QStringLiteral("/zawartosc")));
+    const QByteArray journalBytes = "dziennik, ktorego nie wolno stracic";
+    {
+        QFile journal(file + QStringLiteral("-journal"));
+        QVERIFY(journal.open(QIODevice::WriteOnly));
+        journal.write(journalBytes);
+    }
+    const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+    QString error;
+    QVERIFY(!DemoRegister::create(file, 10, DemoRegister::DefaultSeed, &error));
+    QVERIFY2(error.contains(QDir::toNativeSeparators(file)), qPrintable(error));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+    QVERIFY(QFileInfo(file + QStringLiteral("/zawartosc")).isDir());
+    QFile journal(file + QStringLiteral("-journal"));
+    QVERIFY(journal.open(QIODevice::ReadOnly));
+    QCOMPARE(journal.readAll(), journalBytes);
 }
 
 QTEST_GUILESS_MAIN(TestDemoRegister)

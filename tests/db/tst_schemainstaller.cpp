@@ -49,6 +49,17 @@ private:
         return db.texts(QStringLiteral("select type, name, tbl_name, sql from cdn.sqlite_master order by type, name"));
     }
 
+    // The text a failed installation stops the start with; empty when it went through.
+    static QString failureOf(SchemaInstaller &installer)
+    {
+        try {
+            installer.InstallSchema();
+        } catch (const DbError &e) {
+            return e.message();
+        }
+        return QString();
+    }
+
 private Q_SLOTS:
     void freshInstall()
     {
@@ -175,10 +186,35 @@ private Q_SLOTS:
         db.exec(QStringLiteral("create view cdn.KEVInwUsers as select 1 as user_id"));
 
         SchemaInstaller installer(db.dm());
-        QVERIFY_THROWS_EXCEPTION(DbError, installer.InstallSchema());
+        const QString failure = failureOf(installer);
+        QVERIFY2(failure.startsWith(SchemaInstaller::failureLead()) && failure.contains(QStringLiteral("KEVInwUsers")),
+                 qPrintable(failure));
         QCOMPARE(installer.handledFailures(), QStringList());
         // The sheet tables and the trigger were created before the user table was reached.
         QCOMPARE(db.scalar(QStringLiteral("select count(*) from cdn.sqlite_master where type = 'trigger'")).toInt(), 3);
+    }
+
+    void freshUsersTableInOneStatement()
+    {
+        Test::TestDatabase db(20, false);
+        QVERIFY2(db.isValid(), qPrintable(db.errorString()));
+        Test::UsersTableCases::freshTableInOneStatement(db);
+    }
+
+    // An upgrade that cannot be made stops the start with the same sentence in front.
+    void upgradeFailureStopsTheStart()
+    {
+        Test::TestDatabase db(20, false);
+        QVERIFY2(db.isValid(), qPrintable(db.errorString()));
+        Test::UpgradeCases::createOlderTables(db, 0, false);
+        // A view stands where the upgrade must add a column to a table.
+        db.exec(QStringLiteral("drop table cdn.KEVInwArkuszePom"));
+        db.exec(QStringLiteral("create view cdn.KEVInwArkuszePom as select 1 as aip_aipid"));
+
+        SchemaInstaller installer(db.dm());
+        const QString failure = failureOf(installer);
+        QVERIFY2(failure.startsWith(SchemaInstaller::failureLead() + QStringLiteral("Cannot add a column to a view")),
+                 qPrintable(failure));
     }
 
     void usersTableFailurePartWay_data() { Test::UsersTableCases::failurePartWay_data(); }
@@ -208,7 +244,10 @@ private Q_SLOTS:
         db.exec(QStringLiteral("create table cdn.KEVInwArkuszeElem (aie_aieId INTEGER PRIMARY KEY)"));
 
         SchemaInstaller installer(db.dm());
-        QVERIFY_THROWS_EXCEPTION(DbError, installer.InstallSchema());
+        const QString failure = failureOf(installer);
+        QVERIFY2(failure.startsWith(SchemaInstaller::failureLead() +
+                                    QStringLiteral("table KEVInwArkuszeElem already exists")),
+                 qPrintable(failure));
         QCOMPARE(installer.handledFailures(), QStringList());
         QCOMPARE(db.scalar(QStringLiteral("select count(*) from cdn.sqlite_master where name = 'KEVInwUsers'")).toInt(), 0);
     }

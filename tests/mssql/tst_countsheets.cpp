@@ -1,4 +1,5 @@
 #include "common/dberror.h"
+#include "common/failuretext.h"
 #include "counts/countsheetstore.h"
 #include "db/datamodule.h"
 #include "db/schemainstaller.h"
@@ -9,6 +10,8 @@
 #include "widgets/messageservice.h"
 
 #include <QTest>
+#include <QThread>
+#include <thread>
 
 using namespace Spisarka;
 using namespace Qt::StringLiterals;
@@ -38,6 +41,7 @@ private Q_SLOTS:
     void createListAndRemoveRenumber();
     void saveKeepsTriggerSums();
     void failingRowKeepsNothing();
+    void saveBrokenMidwayKeepsNothing();
     void writesRecheckWhatWasRead();
     void rowsJoinTheRegister();
     void indexesAreInstalled();
@@ -281,6 +285,59 @@ void TestMssqlCountSheets::failingRowKeepsNothing()
     QCOMPARE(CountSheetStore::save(data, save).check, CountSheetCheck::Ok);
     QCOMPARE(scalarInt(u"select sum(aie_IloscWgSpisu) from cdn.KEVInwArkuszeElem where aie_ainId = %1"_s.arg(sheet)),
              7);
+}
+
+// The connection breaks in the middle of a save (a server restart while the save waits for
+// another user's lock, inside its transaction): nothing of the save is kept, the user reads in
+// Polish that nothing was saved, and the same save, still in the window, goes through when tried
+// again over the connection opened anew.
+void TestMssqlCountSheets::saveBrokenMidwayKeepsNothing()
+{
+    const int sheet = createSheet(1, true);
+    const NewCountSheet c = CountSheetStore::create(mDb.dm(), sheet);
+    Tdm program;
+    program.connectWith(Test::MssqlDatabase::params());
+    const int session = Test::MssqlDatabase::sessionOf(program);
+    Tdm holder;
+    holder.connectWith(Test::MssqlDatabase::params());
+    holder.ADConnection1.beginTransaction();
+    holder.ADQtmp->setSql(u"update cdn.KEVInwArkuszePom set aip_Opis = 'trzyma' where aip_aipid = %1"_s.arg(c.id));
+    holder.ADQtmp->execSql();
+
+    std::vector<CountRow> rows = {row(FirstCard, 1, 2), row(FirstCard + 1, 2, 3)};
+    CountSheetSave save;
+    save.sheetId = sheet;
+    save.countSheetId = c.id;
+    save.number = 1;
+    save.description = u"zapis"_s;
+    save.rows = &rows;
+    QString broken;
+    std::thread breaker([&broken, session] {
+        QThread::msleep(1500);
+        broken = Test::MssqlDatabase::breakSession(session);
+    });
+    QString text;
+    try {
+        CountSheetStore::save(program, save);
+    } catch (const DbError &e) {
+        text = e.message();
+    }
+    breaker.join();
+    QVERIFY2(broken.isEmpty(), qPrintable(broken));
+    holder.ADConnection1.rollback();
+    if (!Test::MssqlDatabase::restartCommand().isEmpty())
+        mDb.reconnect();
+
+    QVERIFY2(text.contains(FailureText::lead(FailureText::Kind::TransactionLost)), qPrintable(text));
+    QCOMPARE(mDb.texts(u"select aip_Numer, aip_Opis from cdn.KEVInwArkuszePom where aip_aipid = %1"_s.arg(c.id)),
+             QStringList{u"1|"_s});
+    QCOMPARE(scalarInt(u"select count(*) from cdn.KEVInwArkuszePomElem where aipe_aipId = %1"_s.arg(c.id)), 0);
+
+    QCOMPARE(CountSheetStore::save(program, save).check, CountSheetCheck::Ok);
+    QCOMPARE(mDb.texts(u"select aip_Opis from cdn.KEVInwArkuszePom where aip_aipid = %1"_s.arg(c.id)),
+             QStringList{u"zapis"_s});
+    QCOMPARE(scalarInt(u"select sum(aie_IloscWgSpisu) from cdn.KEVInwArkuszeElem where aie_ainId = %1"_s.arg(sheet)),
+             5);
 }
 
 void TestMssqlCountSheets::writesRecheckWhatWasRead()

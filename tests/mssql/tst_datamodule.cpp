@@ -41,6 +41,10 @@ private Q_SLOTS:
     void lockWaitIsBounded();
     void lostConnectionReconnects();
     void lostConnectionInTransactionIsReported();
+    void brokenBeforeReadIsNotNoticed();
+    void brokenBeforeTransactionIsNotNoticed();
+    void brokenInsideTransactionSavesNothing_data();
+    void brokenInsideTransactionSavesNothing();
 
 private:
     Test::MssqlDatabase mDb;
@@ -305,8 +309,8 @@ const QString lostLead = u"Połączenie z serwerem bazy danych zostało przerwan
 
 } // namespace
 
-// The server drops the connection: the next statement fails with the Polish message, the one
-// after it connects again and works.
+// The server drops the connection while the program waits: the next read goes again over a new
+// connection without a word, and later statements work.
 void TestMssqlDataModule::lostConnectionReconnects()
 try {
     Tdm other;
@@ -315,15 +319,7 @@ try {
 
     SqlQuery &q = *other.ADQtmp;
     q.setSql(u"select nazwa from "_s + mPeople + u" where id = 20"_s);
-    QString text;
-    try {
-        q.open();
-    } catch (const DbError &e) {
-        text = e.message();
-    }
-    QVERIFY2(text.startsWith(lostLead), qPrintable(text));
-
-    q.open();
+    QVERIFY_THROWS_NO_EXCEPTION(q.open());
     QCOMPARE(q.asString(u"nazwa"_s), u"Nowak"_s);
     q.setSql(u"update "_s + mPeople + u" set nazwa = N'Nowakowski' where id = 20"_s);
     q.execSql();
@@ -359,6 +355,42 @@ try {
     q.setSql(u"insert into "_s + mPeople + u" values (70, N'Trzeci')"_s);
     q.execSql();
     QCOMPARE(mDb.scalar(u"select count(*) from "_s + mPeople + u" where id in (50, 60, 70)"_s).toInt(), 1);
+}
+SPISARKA_TEST_CATCH
+
+// The same as a server restart in the middle of the test does it (SPISARKA_TEST_MSSQL_RESTART), or
+// else as a session ended on the server.
+void TestMssqlDataModule::brokenBeforeReadIsNotNoticed()
+try {
+    Tdm program;
+    program.connectWith(Test::MssqlDatabase::params());
+    Test::DataModuleCases::brokenBeforeReadIsNotNoticed(mDb, program, mPeople, [&] { mDb.breakConnection(program); });
+}
+SPISARKA_TEST_CATCH
+
+void TestMssqlDataModule::brokenBeforeTransactionIsNotNoticed()
+try {
+    Tdm program;
+    program.connectWith(Test::MssqlDatabase::params());
+    Test::DataModuleCases::brokenBeforeTransactionIsNotNoticed(mDb, program, mPeople,
+                                                               [&] { mDb.breakConnection(program); });
+}
+SPISARKA_TEST_CATCH
+
+void TestMssqlDataModule::brokenInsideTransactionSavesNothing_data()
+{
+    QTest::addColumn<bool>("direct");
+    QTest::newRow("through the shared query") << false;
+    QTest::newRow("on the connection itself") << true;
+}
+
+void TestMssqlDataModule::brokenInsideTransactionSavesNothing()
+try {
+    QFETCH(bool, direct);
+    Tdm program;
+    program.connectWith(Test::MssqlDatabase::params());
+    Test::DataModuleCases::brokenInsideTransactionSavesNothing(mDb, program, mPeople, direct,
+                                                               [&] { mDb.breakConnection(program); });
 }
 SPISARKA_TEST_CATCH
 

@@ -68,6 +68,17 @@ private:
 
     void installFresh() { QCOMPARE(mDb.installProgramTables(), QStringList()); }
 
+    // The text a failed installation stops the start with; empty when it went through.
+    static QString failureOf(SchemaInstaller &installer)
+    {
+        try {
+            installer.InstallSchema();
+        } catch (const DbError &e) {
+            return e.message();
+        }
+        return QString();
+    }
+
     // The T-SQL test server refuses ALTER TABLE ... ADD of a tinyint column with a default
     // ("tuple already updated by self"), which SQL Server runs; the rights columns are added so.
     void expectFailOnBabelfishRightsColumns()
@@ -230,8 +241,6 @@ private Q_SLOTS:
     {
         try {
             mDb.dropProgramTables();
-            if (mDb.isTestServer())
-                mDb.createUsersTableAsInstalled();
             // An object of the trigger's name already exists, so the trigger cannot be created.
             mDb.exec(QStringLiteral("create table cdn.%1 (x int)").arg(triggerName));
 
@@ -255,7 +264,10 @@ private Q_SLOTS:
             mDb.exec(QStringLiteral("create synonym cdn.KEVInwUsers for cdn.SpisarkaNieMaTakiejTabeli"));
 
             SchemaInstaller installer(mDb.dm());
-            QVERIFY_THROWS_EXCEPTION(DbError, installer.InstallSchema());
+            const QString failure = failureOf(installer);
+            QVERIFY2(failure.startsWith(SchemaInstaller::failureLead()) &&
+                         failure.contains(QStringLiteral("KEVInwUsers")),
+                     qPrintable(failure));
             QCOMPARE(installer.handledFailures(), QStringList());
             // The sheet tables and the trigger were created before the user table was reached.
             QVERIFY(mDb.hasTable(QStringLiteral("KEVInwArkuszePomElem")));
@@ -264,16 +276,11 @@ private Q_SLOTS:
         SPISARKA_TEST_CATCH
     }
 
-    // The rights columns are added to the users table one by one, as in existing installations.
-    void rightsColumnsAdded()
+    void freshUsersTableInOneStatement()
     {
         try {
             mDb.dropProgramTables();
-            SchemaInstaller installer(mDb.dm());
-            SPISARKA_EXPECT_FAIL_ON_TEST_SERVER(mDb, TinyintDefaultText, Abort);
-            QVERIFY_THROWS_NO_EXCEPTION(installer.InstallSchema());
-            QCOMPARE(mDb.texts(QStringLiteral("select user_kod, user_AIPodglad, user_kolektor from cdn.KEVInwUsers")),
-                     QStringList({"ADMIN|1|0"}));
+            Test::UsersTableCases::freshTableInOneStatement(mDb);
         }
         SPISARKA_TEST_CATCH
     }
@@ -283,13 +290,8 @@ private Q_SLOTS:
     void usersTableFailurePartWay()
     {
         mDb.dropProgramTables();
-        // The failure must come from the injected fault, not from the server.
-        if (QByteArray(QTest::currentDataTag()) != "first rights column")
-            expectFailOnBabelfishRightsColumns();
         try {
-            Test::UsersTableCases::failurePartWay(
-                mDb, [this] { return mDb.hasTable(QStringLiteral("KEVInwUsers")); },
-                [this] { expectFailOnBabelfishRightsColumns(); });
+            Test::UsersTableCases::failurePartWay(mDb, [this] { return mDb.hasTable(QStringLiteral("KEVInwUsers")); });
         } catch (const DbError &e) {
             QVERIFY2(false, qPrintable(e.message()));
         }
@@ -297,6 +299,7 @@ private Q_SLOTS:
 
     void halfMadeUsersTable_data() { Test::UsersTableCases::halfMadeTable_data(); }
 
+    // An older table gets its missing rights columns by ALTER TABLE, which the test server refuses.
     void halfMadeUsersTable()
     {
         mDb.dropProgramTables();
@@ -317,7 +320,10 @@ private Q_SLOTS:
             mDb.exec(QStringLiteral("create table cdn.KEVInwArkuszeElem (aie_aieId int not null primary key)"));
 
             SchemaInstaller installer(mDb.dm());
-            QVERIFY_THROWS_EXCEPTION(DbError, installer.InstallSchema());
+            const QString failure = failureOf(installer);
+            QVERIFY2(failure.startsWith(SchemaInstaller::failureLead()) &&
+                         failure.size() > SchemaInstaller::failureLead().size(),
+                     qPrintable(failure));
             QCOMPARE(installer.handledFailures(), QStringList());
             QVERIFY(!mDb.hasTable(QStringLiteral("KEVInwArkusze")));
             QVERIFY(!mDb.hasTable(QStringLiteral("KEVInwUsers")));

@@ -223,7 +223,15 @@ private Q_SLOTS:
             try {
                 mDb.dropProgramTables();
                 mDb.exec(QStringLiteral("SET ANSI_PADDING OFF"));
-                mDb.createUsersTableAsInstalled();
+                mDb.exec(mDb.dm().dialect().createUsersTable(
+                    {QStringLiteral("user_AIPodglad"), QStringLiteral("user_AIDodawanie"), QStringLiteral("user_AIEdycja"),
+                     QStringLiteral("user_AIUsuwanie"), QStringLiteral("user_APPodglad"),
+                     QStringLiteral("user_APDodawanie"), QStringLiteral("user_APEdycja"),
+                     QStringLiteral("user_APUsuwanie"), QStringLiteral("user_kolektor")}));
+                mDb.exec(QStringLiteral("insert into cdn.KEVInwUsers(user_kod, user_Nazwisko, user_pass, user_dostep,"
+                                        " user_AIPodglad, user_AIDodawanie, user_AIEdycja, user_AIUsuwanie,"
+                                        " user_APPodglad, user_APDodawanie, user_APEdycja, user_APUsuwanie, user_kolektor)"
+                                        " values ('ADMIN', 'Administrator', '', 2, 1, 1, 1, 1, 1, 1, 1, 1, 0)"));
                 mDb.exec(QStringLiteral("SET ANSI_PADDING ON"));
                 QCOMPARE(SchemaInstaller(mDb.dm()).InstallSchema(), QStringList());
                 QCOMPARE(mDb.scalar(QStringLiteral("select count(*) from cdn.KEVInwUsers"

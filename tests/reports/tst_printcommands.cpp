@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QtTest>
@@ -45,6 +46,33 @@ QList<MessageService::Shown> shownOfKind(MessageService::Kind kind)
     return out;
 }
 
+// Whether a progress dialog is on screen.
+bool progressVisible()
+{
+    const QList<QWidget *> widgets = QApplication::allWidgets();
+    for (QWidget *w : widgets)
+        if (qobject_cast<QProgressDialog *>(w) && w->isVisible())
+            return true;
+    return false;
+}
+
+// Notes whether a progress dialog came on screen at all.
+class ProgressWatch : public QObject
+{
+public:
+    ProgressWatch() { qApp->installEventFilter(this); }
+    ~ProgressWatch() override { qApp->removeEventFilter(this); }
+    bool seen = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<QProgressDialog *>(watched))
+            seen = true;
+        return false;
+    }
+};
+
 } // namespace
 
 // The print and preview commands of the main window as a user reaches them: ribbon buttons, the
@@ -66,6 +94,8 @@ private Q_SLOTS:
     void emptyRegisterPrintsIdZero();
     void engineFailureShownAndLaterPassesAbandoned();
     void pdfFolderFailureShown();
+    void progressClosedBeforeAnyMessage_data();
+    void progressClosedBeforeAnyMessage();
 
     void previewReplacesPrevious();
     void previewFailureKeepsPrevious_data();
@@ -84,6 +114,7 @@ private:
     std::unique_ptr<Test::TestDatabase> mDb;
     std::unique_ptr<TTMSForm2> mWindow;
     std::shared_ptr<FakeReportSource> mSource;
+    std::vector<std::shared_ptr<FakeReportSource>> mRetiredSources;
     int mSheetId = 0;
     int mCountSheetId = 0;
 };
@@ -133,6 +164,9 @@ void TestPrintCommands::initTestCase()
 
 void TestPrintCommands::init()
 {
+    // The viewer may still be laying out a document of the last test, which refers to its source.
+    if (mSource)
+        mRetiredSources.push_back(mSource);
     mSource = std::make_shared<FakeReportSource>();
     mWindow->printCommands()->setReportSource(mSource);
     messages().resetScript();
@@ -324,6 +358,63 @@ void TestPrintCommands::pdfFolderFailureShown()
                                 + QDir::separator() + QStringLiteral("PDF"));
     QCOMPARE(boxes[0].icon, MessageService::Icon::Error);
     QVERIFY(mSource->printedPages.isEmpty());
+}
+
+void TestPrintCommands::progressClosedBeforeAnyMessage_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("shownKind"); // what is shown after the progress
+    QTest::newRow("printer missing after the PDF") << "print fails" << int(MessageService::Kind::Message);
+    QTest::newRow("printer dialog after the PDF") << "printer dialog" << int(MessageService::Kind::Printer);
+    QTest::newRow("preview: saving the PDF fails") << "preview pdf fails" << int(MessageService::Kind::Message);
+}
+
+// A progress dialog that reached its end stays up until the job ends; any message or dialog that
+// comes meanwhile (an error, the printer dialog) finds it closed, or the window-modal progress
+// would cover the message and hold it until "Anuluj" was pressed.
+void TestPrintCommands::progressClosedBeforeAnyMessage()
+{
+    QFETCH(QString, path);
+    QFETCH(int, shownKind);
+    TTMSForm2 &w = *mWindow;
+    mSource->pages = 3;
+    const QString failure = QStringLiteral("Nie znaleziono drukarki, na której można wydrukować dokument.");
+    if (path == QLatin1String("preview pdf fails")) {
+        child<QAbstractButton>(w, QStringLiteral("btnPodgladPodkl"))->click();
+        QTRY_VERIFY(w.previewViewer()->layoutComplete());
+        mSource->exportFailure = failure;
+        messages().pushFileName(mDb->dir() + QStringLiteral("/podglad"));
+    } else if (path == QLatin1String("print fails")) {
+        mSource->printFailure = failure;
+    } else {
+        child<QCheckBox>(w, QStringLiteral("chbWyborDrukarki"))->setChecked(true);
+        messages().pushPrinter(QStringLiteral("Drukarka testowa"));
+    }
+    int shown = 0;
+    bool progressOverIt = false;
+    messages().setShowObserver([&](const MessageService::Shown &s) {
+        if (int(s.kind) != shownKind)
+            return;
+        ++shown;
+        progressOverIt = progressOverIt || progressVisible();
+    });
+    mSource->pageDelayMs = 400;
+    ProgressWatch watch;
+    if (path == QLatin1String("preview pdf fails"))
+        child<QAbstractButton>(*w.previewViewer(), QStringLiteral("savePdf"))->click();
+    else
+        child<QAbstractButton>(w, QStringLiteral("AdvGlowButton12"))->click();
+    mSource->pageDelayMs = 0;
+    w.btnArkuszeClick();
+
+    QVERIFY(watch.seen);
+    QCOMPARE(shown, 1);
+    QVERIFY(!progressOverIt);
+    QVERIFY(!progressVisible());
+    if (shownKind == int(MessageService::Kind::Message))
+        QCOMPARE(messages().lastText(), failure);
+    else
+        QCOMPARE(mSource->printedPages, QList<int>{3});
 }
 
 void TestPrintCommands::previewReplacesPrevious()

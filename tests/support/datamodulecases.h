@@ -1,10 +1,14 @@
 #pragma once
 #include "common/dberror.h"
+#include "common/failuretext.h"
 #include "db/datamodule.h"
+#include "db/writetransaction.h"
 #include "support/enginesql.h"
 #include "widgets/messageservice.h"
 
+#include <QSqlQuery>
 #include <QtTest>
+#include <functional>
 
 namespace Spisarka::Test {
 
@@ -216,6 +220,107 @@ void beforePostStoresDifference(Fixture &db, const QString &elements)
     QCOMPARE(db.scalar(QStringLiteral("select aie_Roznica") + row + QLatin1Char('1')).toInt(), counted - book);
     QCOMPARE(db.scalar(QStringLiteral("select aie_IloscWgSpisu") + row + QLatin1Char('1')).toInt(), counted);
     QCOMPARE(db.scalar(QStringLiteral("select aie_Roznica") + row + QLatin1Char('2')).toInt(), -4);
+}
+
+// A connection that broke while the program waited (a server restart, a connection closed behind
+// its back): `program` is the data module that meets it, `breakIt` breaks its connection, `db`
+// checks what reached the database. `people` starts as fillPeople left it.
+
+// A read sent over a broken connection goes again over a new one: the user hears nothing.
+template <class Fixture>
+void brokenBeforeReadIsNotNoticed(Fixture &db, Tdm &program, const QString &people,
+                                  const std::function<void()> &breakIt)
+{
+    Q_UNUSED(db);
+    SqlQuery &q = *program.ADQtmp;
+    q.setSql(QStringLiteral("select nazwa from %1 where id = 20").arg(people));
+    q.open();
+    breakIt();
+    q.setSql(QStringLiteral("select nazwa from %1 where id = :id").arg(people));
+    q.bindValue(QStringLiteral(":id"), 30);
+    QVERIFY_THROWS_NO_EXCEPTION(q.open());
+    QCOMPARE(q.asString(QStringLiteral("nazwa")), QStringLiteral("Zieliński"));
+    QVERIFY(program.ADConnection1.isConnected());
+}
+
+// A write transaction begun over a broken connection begins over a new one: nothing of it had
+// been sent, and all of it is saved.
+template <class Fixture>
+void brokenBeforeTransactionIsNotNoticed(Fixture &db, Tdm &program, const QString &people,
+                                         const std::function<void()> &breakIt)
+{
+    SqlQuery &q = *program.ADQtmp;
+    q.setSql(QStringLiteral("select count(*) as n from ") + people);
+    q.open();
+    breakIt();
+    {
+        WriteTransaction tx(program.ADConnection1);
+        q.setSql(QStringLiteral("insert into %1 values (40, :nazwa)").arg(people));
+        q.bindValue(QStringLiteral(":nazwa"), QStringLiteral("Wiśniewski"));
+        q.execSql();
+        // A statement bound row by row on the connection itself, as the count sheet save runs.
+        QSqlQuery direct(tx.db());
+        direct.setForwardOnly(true);
+        QVERIFY(direct.prepare(QStringLiteral("insert into %1 values (?, ?)").arg(people)));
+        direct.addBindValue(50);
+        direct.addBindValue(QStringLiteral("Wójcik"));
+        QVERIFY(direct.exec());
+        tx.commit();
+    }
+    QCOMPARE(count(db, people, QStringLiteral("id in (40, 50)")), 2);
+}
+
+// The connection breaks inside a write transaction: the next statement fails with the Polish
+// message that nothing was saved and the work is still in the window, nothing of the
+// transaction is kept, and the connection is ready again for the user's next try. direct: the
+// statement after the break runs on the connection itself (failures through
+// DbConnection::statementFailure), as the count sheet save's do.
+template <class Fixture>
+void brokenInsideTransactionSavesNothing(Fixture &db, Tdm &program, const QString &people, bool direct,
+                                         const std::function<void()> &breakIt)
+{
+    SqlQuery &q = *program.ADQtmp;
+    QString text;
+    FailureText::Kind kind = FailureText::Kind::Other;
+    try {
+        WriteTransaction tx(program.ADConnection1);
+        q.setSql(QStringLiteral("insert into %1 values (60, 'Pierwszy')").arg(people));
+        q.execSql();
+        breakIt();
+        if (direct) {
+            QSqlQuery second(tx.db());
+            second.setForwardOnly(true);
+            if (!second.prepare(QStringLiteral("insert into %1 values (?, ?)").arg(people)))
+                throw DbConnection::statementFailure(second, QStringLiteral("prepare"));
+            second.addBindValue(70);
+            second.addBindValue(QStringLiteral("Drugi"));
+            if (!second.exec())
+                throw DbConnection::statementFailure(second, QStringLiteral("exec"));
+        } else {
+            q.setSql(QStringLiteral("insert into %1 values (70, 'Drugi')").arg(people));
+            q.execSql();
+        }
+        tx.commit();
+    } catch (const DbError &e) {
+        text = e.message();
+        kind = e.kind();
+    }
+    QVERIFY2(text.startsWith(FailureText::lead(FailureText::Kind::TransactionLost)), qPrintable(text));
+    QCOMPARE(int(kind), int(FailureText::Kind::TransactionLost));
+    QVERIFY(program.ADConnection1.isConnected());
+    QVERIFY(!program.ADConnection1.inTransaction());
+    QCOMPARE(count(db, people, QStringLiteral("id in (60, 70)")), 0);
+
+    // The user saves again: all of it goes.
+    {
+        WriteTransaction tx(program.ADConnection1);
+        q.setSql(QStringLiteral("insert into %1 values (60, 'Pierwszy')").arg(people));
+        q.execSql();
+        q.setSql(QStringLiteral("insert into %1 values (70, 'Drugi')").arg(people));
+        q.execSql();
+        tx.commit();
+    }
+    QCOMPARE(count(db, people, QStringLiteral("id in (60, 70)")), 2);
 }
 
 } // namespace DataModuleCases

@@ -5,6 +5,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
+#include <QThread>
 
 namespace Spisarka::Test {
 
@@ -33,6 +34,8 @@ public:
     }
     void paintPage(int index, QPainter &painter, qreal scale) const override
     {
+        if (mSource.pageDelayMs > 0)
+            QThread::msleep(mSource.pageDelayMs);
         painter.scale(scale, scale);
         QFont font(QStringLiteral("DejaVu Sans"));
         font.setPixelSize(10); // 10 points on the scaled painter
@@ -44,10 +47,15 @@ public:
     bool exportPdf(const QString &path, const PageProgress &progress) override
     {
         mSource.pdfFiles << path;
-        return ReportDocument::exportPdf(path, progress);
+        const bool finished = ReportDocument::exportPdf(path, progress);
+        if (finished && !mSource.exportFailure.isEmpty())
+            throw DbError(mSource.exportFailure);
+        return finished;
     }
     bool print(QPrinter &printer, const PageProgress &progress) override
     {
+        if (!mSource.printFailure.isEmpty())
+            throw DbError(mSource.printFailure);
         if (mSource.realPrinting && !ReportDocument::print(printer, progress))
             return false;
         if (!mSource.realPrinting)

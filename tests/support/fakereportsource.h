@@ -21,6 +21,9 @@ public:
     int failAtLayoutStep = -1;    // 0-based layout step of every document that throws
     QString failure = QStringLiteral("Nie znaleziono parametru w szablonie.");
     bool realPrinting = false;    // paint on the printer instead of recording
+    int pageDelayMs = 0;          // painting a page takes this long, so that progress dialogs appear
+    QString printFailure;         // print() throws this at once, as without a printer
+    QString exportFailure;        // exportPdf() throws this once every page is written
 
     // What happened.
     QList<ReportRequest> requests;

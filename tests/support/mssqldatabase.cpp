@@ -7,6 +7,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <cstdlib>
 #include <functional>
 
 namespace Spisarka::Test {
@@ -220,27 +221,56 @@ void MssqlDatabase::dropProgramTables()
         exec(QStringLiteral("IF OBJECT_ID('cdn.%1', 'U') IS NOT NULL DROP TABLE cdn.%1").arg(QLatin1String(table)));
 }
 
+QString MssqlDatabase::restartCommand()
+{
+    return qEnvironmentVariable("SPISARKA_TEST_MSSQL_RESTART");
+}
+
+int MssqlDatabase::sessionOf(Tdm &dm)
+{
+    SqlQuery &q = *dm.ADQtemp2;
+    q.setSql(QStringLiteral("select @@SPID as spid"));
+    q.open();
+    const int spid = q.asInteger(QStringLiteral("spid"));
+    q.close();
+    return spid;
+}
+
+QString MssqlDatabase::breakSession(int spid)
+{
+    const QString command = restartCommand();
+    if (!command.isEmpty()) {
+        const int status = std::system(command.toLocal8Bit().constData());
+        return status == 0 ? QString() : QStringLiteral("SPISARKA_TEST_MSSQL_RESTART failed: ") + command;
+    }
+    QString failed;
+    const QString error = DbConnection::withTemporaryOdbc(connectionString(), [&failed, spid](QSqlDatabase &db) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral("KILL %1").arg(spid)))
+            failed = q.lastError().text();
+    });
+    return error.isEmpty() ? failed : error;
+}
+
+void MssqlDatabase::breakConnection(Tdm &victim)
+{
+    const QString failed = breakSession(restartCommand().isEmpty() ? sessionOf(victim) : 0);
+    if (!failed.isEmpty())
+        throw DbError(failed);
+    if (!restartCommand().isEmpty())
+        reconnect();
+}
+
+void MssqlDatabase::reconnect()
+{
+    mDm->ADConnection1.connect();
+}
+
 QStringList MssqlDatabase::installProgramTables()
 {
     dropProgramTables();
-    if (mTestServer)
-        createUsersTableAsInstalled();
     return SchemaInstaller(*mDm).InstallSchema();
-}
-
-void MssqlDatabase::createUsersTableAsInstalled()
-{
-    QString rights;
-    for (const char *column : {"user_AIPodglad", "user_AIDodawanie", "user_AIEdycja", "user_AIUsuwanie", "user_APPodglad",
-                               "user_APDodawanie", "user_APEdycja", "user_APUsuwanie", "user_kolektor"})
-        rights += QStringLiteral(", %1 tinyint not null default 0").arg(QLatin1String(column));
-    exec(QStringLiteral("CREATE TABLE cdn.KEVInwUsers (user_id int IDENTITY(1,1) NOT NULL, user_kod varchar(10) NULL,"
-                        " user_Nazwisko varchar(50) NULL, user_pass varchar(50) NULL, user_dostep int NULL%1)")
-             .arg(rights));
-    exec(QStringLiteral("insert into cdn.KEVInwUsers(user_kod, user_Nazwisko, user_pass, user_dostep, user_AIPodglad,"
-                        " user_AIDodawanie, user_AIEdycja, user_AIUsuwanie, user_APPodglad, user_APDodawanie,"
-                        " user_APEdycja, user_APUsuwanie, user_kolektor)"
-                        " values ('ADMIN', 'Administrator', '', 2, 1, 1, 1, 1, 1, 1, 1, 1, 0)"));
 }
 
 } // namespace Spisarka::Test

@@ -72,12 +72,22 @@ public:
     // The trigger and the five tables of the program, those that exist. close() drops them again.
     void dropProgramTables();
     // Drops them and runs the installation as a start-up does; returns its handled failures.
-    // On the T-SQL test server the users table is made first as the installation makes it
-    // (createUsersTableAsInstalled), because that server cannot add a tinyint column with a
-    // default (ALTER TABLE ... ADD ... tinyint ... DEFAULT fails there).
     QStringList installProgramTables();
-    // cdn.KEVInwUsers with its rights columns and the ADMIN row, in one CREATE TABLE.
-    void createUsersTableAsInstalled();
+
+    // Breaking connections as a server restart does. SPISARKA_TEST_MSSQL_RESTART may hold a shell
+    // command that restarts the server (the T-SQL test server's stop and start); without it a
+    // session is ended on the server (KILL), which its client meets the same way.
+    static QString restartCommand();
+    // The server's id of the data module's session (what breakSession ends).
+    static int sessionOf(Tdm &dm);
+    // Restarts the server, or ends the session `spid` over a connection of its own; callable from
+    // any thread, also while the session's statement runs. Returns what went wrong.
+    static QString breakSession(int spid);
+    // Breaks the connection of `victim` (see above); after a restart this fixture's own connection
+    // is opened again. Throws DbError.
+    void breakConnection(Tdm &victim);
+    // Opens this fixture's own connection again (after a restart broke it).
+    void reconnect();
 
 private:
     std::unique_ptr<Tdm> mDm;

@@ -18,21 +18,41 @@ inline const QStringList RightColumns = {
     QStringLiteral("user_AIUsuwanie"), QStringLiteral("user_APPodglad"), QStringLiteral("user_APDodawanie"),
     QStringLiteral("user_APEdycja"), QStringLiteral("user_APUsuwanie"), QStringLiteral("user_kolektor")};
 
-// The statement of the creation that fails: the first rights column, the last one, the first user.
+// On a fresh database the table is made whole, its rights included, in one statement, and the
+// first user follows: no ALTER TABLE stands between a new database and the first start.
+template <class Fixture> void freshTableInOneStatement(Fixture &db)
+{
+    SchemaInstaller installer(db.dm());
+    QStringList statements;
+    installer.setBeforeStatement([&statements](const QString &statement) { statements.append(statement); });
+    QCOMPARE(installer.InstallSchema(), QStringList());
+    QCOMPARE(statements.size(), 2);
+    QVERIFY2(statements.at(0).startsWith(QStringLiteral("CREATE TABLE"), Qt::CaseInsensitive),
+             qPrintable(statements.at(0)));
+    for (const QString &column : RightColumns)
+        QVERIFY2(statements.at(0).contains(column), qPrintable(column));
+    QVERIFY2(statements.at(1).startsWith(QStringLiteral("Insert into cdn.KEVInwUsers")), qPrintable(statements.at(1)));
+    QCOMPARE(db.texts(QStringLiteral("select user_kod, user_pass, user_dostep, user_AIPodglad, user_APUsuwanie,"
+                                     " user_kolektor from cdn.KEVInwUsers")),
+             QStringList({QStringLiteral("ADMIN||2|1|1|0")}));
+    // A user added later without rights has none.
+    db.exec(QStringLiteral("insert into cdn.KEVInwUsers(user_kod) values ('JAN')"));
+    QCOMPARE(db.texts(QStringLiteral("select %1 from cdn.KEVInwUsers where user_kod = 'JAN'")
+                          .arg(RightColumns.join(QStringLiteral(" + ")))),
+             QStringList{QStringLiteral("0")});
+}
+
+// The statement of the creation that fails: the table, the first user.
 inline void failurePartWay_data()
 {
     QTest::addColumn<QString>("failing");
-    QTest::newRow("first rights column") << QStringLiteral("user_AIPodglad");
-    QTest::newRow("last rights column") << QStringLiteral("user_kolektor");
+    QTest::newRow("table") << QStringLiteral("CREATE TABLE");
     QTest::newRow("first user") << QStringLiteral("values('ADMIN'");
 }
 
-// A failure at any step leaves no table: the start stops with it, and the next start, the
-// failure gone, creates everything.
-// beforeRetry runs just before the installation that must succeed (a test server may mark it).
-template <class Fixture>
-void failurePartWay(Fixture &db, const std::function<bool()> &usersTableExists,
-                    const std::function<void()> &beforeRetry = {})
+// A failure at any step leaves no table: the start stops with it, led by the installation's
+// Polish sentence, and the next start, the failure gone, creates everything.
+template <class Fixture> void failurePartWay(Fixture &db, const std::function<bool()> &usersTableExists)
 {
     QFETCH(QString, failing);
     SchemaInstaller installer(db.dm());
@@ -44,12 +64,10 @@ void failurePartWay(Fixture &db, const std::function<bool()> &usersTableExists,
         installer.InstallSchema();
         QFAIL("the installation went through");
     } catch (const DbError &e) {
-        QCOMPARE(e.message(), QStringLiteral("awaria: ") + failing);
+        QCOMPARE(e.message(), QStringLiteral("Nie można utworzyć tabel programu: awaria: ") + failing);
     }
     QVERIFY(!usersTableExists());
 
-    if (beforeRetry)
-        beforeRetry();
     SchemaInstaller(db.dm()).InstallSchema();
     QCOMPARE(db.texts(QStringLiteral("select user_kod, user_pass, user_dostep, user_AIPodglad, user_APUsuwanie,"
                                      " user_kolektor from cdn.KEVInwUsers")),

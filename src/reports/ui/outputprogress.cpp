@@ -6,7 +6,15 @@ namespace Spisarka {
 
 OutputProgress::OutputProgress(QWidget *parent) : mParent(parent) {}
 
-OutputProgress::~OutputProgress() { delete mDialog; }
+OutputProgress::~OutputProgress()
+{
+    close();
+}
+
+void OutputProgress::close()
+{
+    delete mDialog;
+}
 
 QString OutputProgress::text(const PrintProgress &progress)
 {

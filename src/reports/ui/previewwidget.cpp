@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -247,6 +248,7 @@ void PreviewWidget::printDocument()
     OutputProgress progress(this);
     messages().guarded(
         [&] {
+            const auto closeProgress = qScopeGuard([&progress] { progress.close(); });
             mDocument->print(printer, [&](int page, int pages) {
                 return progress.update({0, 1, PrintProgress::Stage::Printer, page, pages});
             });
@@ -268,6 +270,7 @@ void PreviewWidget::saveAsPdf()
     OutputProgress progress(this);
     messages().guarded(
         [&] {
+            const auto closeProgress = qScopeGuard([&progress] { progress.close(); });
             mDocument->exportPdf(name, [&](int page, int pages) {
                 return progress.update({0, 1, PrintProgress::Stage::Pdf, page, pages});
             });

@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSpinBox>
 
 namespace Spisarka {
@@ -40,16 +41,22 @@ public:
     ReportTexts texts() override { return mCommands.texts(); }
     std::optional<bool> askShowAll() override
     {
+        mProgress.close();
         QString chosen;
         if (!messages().item(mWindow, QStringLiteral("Spisarka"), PrintJob::questionText(),
                              {QStringLiteral("Tak"), QStringLiteral("Nie")}, 0, &chosen))
             return std::nullopt;
         return chosen == QLatin1String("Nie");
     }
-    bool choosePrinter(QPrinter &printer) override { return messages().choosePrinter(&printer, mWindow); }
+    bool choosePrinter(QPrinter &printer) override
+    {
+        mProgress.close();
+        return messages().choosePrinter(&printer, mWindow);
+    }
     void processEvents() override { QCoreApplication::processEvents(); }
     QDateTime now() override { return mCommands.now(); }
     bool progress(const PrintProgress &progress) override { return mProgress.update(progress); }
+    void closeProgress() { mProgress.close(); }
 
 private:
     const PrintCommands &mCommands;
@@ -146,7 +153,13 @@ PrintJob::Result PrintCommands::print(PrintCommand command, QWidget *parent)
         parent = mMain;
     WindowEnvironment environment(*this, parent);
     PrintJob job(command, environment, *mSource);
-    messages().guarded([&] { result = job.run(); }, parent);
+    messages().guarded(
+        [&] {
+            // However the job ends, its progress goes before the error box is shown.
+            const auto closeProgress = qScopeGuard([&environment] { environment.closeProgress(); });
+            result = job.run();
+        },
+        parent);
     return result;
 }
 
