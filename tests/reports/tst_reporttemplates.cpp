@@ -175,10 +175,11 @@ private Q_SLOTS:
                                   << QStringList{"Uwagi:", "data i podpis"};
         QTest::newRow("underlay, layout 2") << "podkladka_wzor2.rpt" << "Spis zakończono na pozycji nr"
                                             << QStringList{"Uwagi:", "data i podpis"};
-        QTest::newRow("differences") << "arkusz_roznic.rpt" << "Niedobory razem:"
-                                     << QStringList{"Wyjaśnienia osoby materialnie", "Główny księgowy"};
-        QTest::newRow("differences, layout 2") << "arkusz_roznic_wzor2.rpt" << "Niedobory razem:"
-                                               << QStringList{"Wyjaśnienia osoby materialnie", "Główny księgowy"};
+        // The summary heads the signature block; the sheet has no surplus off the sheet.
+        QTest::newRow("differences") << "arkusz_roznic.rpt" << "Brak – wszystkie składniki"
+                                     << QStringList{"Podsumowanie różnic", "Główny księgowy"};
+        QTest::newRow("differences, layout 2") << "arkusz_roznic_wzor2.rpt" << "Brak – wszystkie składniki"
+                                               << QStringList{"Podsumowanie różnic", "Główny księgowy"};
     }
 
     void closingKeptWithTheLastRows()
