@@ -663,7 +663,7 @@ private:
 
     const ReportRows *mCurrentRows = nullptr;
     int mCurrentRow = -1;
-    std::vector<TotalsKey> mTotals;  // of the running section, in the order the keys first appear
+    std::vector<TotalsKey> mTotals;   // of the running section, in the order the keys first appear
     QHash<QString, int> mTotalsIndex; // key text -> position in mTotals
     std::vector<int> mTotalsIds;      // ids of the section's totals aggregates, in slot order
     int mLineNumber = 0;
