@@ -5,6 +5,7 @@
 #include "reporttemplate.h"
 
 #include <QDir>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <cmath>
 
@@ -254,9 +255,9 @@ private:
         if (anyGrowth) {
             const auto top = [](const ReportItemDef &item) { return std::min(item.rect.top(), item.rect.bottom()); };
             const auto bottom = [](const ReportItemDef &item) { return std::max(item.rect.top(), item.rect.bottom()); };
-            std::vector<size_t> order(band.items.size());
-            for (size_t i = 0; i < order.size(); ++i)
-                order[i] = i;
+            QVarLengthArray<size_t, 32> order(qsizetype(band.items.size()));
+            for (size_t i = 0; i < band.items.size(); ++i)
+                order[qsizetype(i)] = i;
             std::stable_sort(order.begin(), order.end(),
                              [&](size_t a, size_t b) { return top(band.items[a]) < top(band.items[b]); });
             for (size_t j : order) {
@@ -278,7 +279,7 @@ private:
             return out;
         for (size_t i = 0; i < band.items.size(); ++i) {
             const ReportItemDef &item = band.items[i];
-            const Laid &l = laid[i];
+            Laid &l = laid[i];
             if (!l.shown)
                 continue;
             QRectF r = item.rect.translated(0, l.shift);
@@ -334,7 +335,7 @@ private:
                 PreparedItem p;
                 p.kind = PreparedItem::Kind::Text;
                 p.rect = r.adjusted(item.padding, v, -item.padding, -v);
-                p.text = fitted(l.lines, mMetrics[size_t(item.fontIndex)], p.rect.size(), item.grow);
+                p.text = fitted(std::move(l.lines), item.fontIndex, p.rect.size(), item.grow, item.wordWrap);
                 p.fontIndex = item.fontIndex;
                 p.alignment = item.alignment;
                 p.wordWrap = item.wordWrap;
@@ -349,9 +350,10 @@ private:
 
     // The lines of a text that does not grow, cut to its box: the lines that fit (at least one),
     // each no wider than the box, "…" where something was cut. Text is never painted outside its
-    // box, so it never lands on its neighbours.
-    static QString fitted(QStringList lines, const ReportFontMetrics &fm, const QSizeF &box, bool grow)
+    // box, so it never lands on its neighbours. Wrapped lines fit their width already.
+    QString fitted(QStringList lines, int font, const QSizeF &box, bool grow, bool wrapped)
     {
+        const ReportFontMetrics &fm = mMetrics[size_t(font)];
         bool cut = false;
         if (!grow) {
             const int fit = std::max(1, int((box.height() + 0.01) / fm.lineSpacing()));
@@ -362,14 +364,26 @@ private:
         }
         for (qsizetype i = 0; i < lines.size(); ++i) {
             QString &line = lines[i];
-            const bool last = i == lines.size() - 1;
-            if (cut && last)
+            if (cut && i == lines.size() - 1)
                 line = fm.elided(line + QStringLiteral(" …"), box.width());
-            else if (fm.width(line) > box.width() + 0.01) {
+            else if (!wrapped && !fitsWidth(font, line, box.width()))
                 line = fm.elided(line, box.width());
-            }
         }
-        return lines.join(QLatin1Char('\n'));
+        return lines.size() == 1 ? lines.front() : lines.join(QLatin1Char('\n'));
+    }
+
+    // Most texts are short and fit with room to spare: the advances of their letters tell so
+    // without shaping the text; only a text near the edge is measured.
+    bool fitsWidth(int font, const QString &line, qreal width) const
+    {
+        const std::vector<qreal> &advance = mL.mAdvances[size_t(font)];
+        qreal sum = 0;
+        for (const QChar c : line) {
+            if (c.unicode() >= advance.size())
+                return mMetrics[size_t(font)].width(line) <= width + 0.01;
+            sum += advance[c.unicode()];
+        }
+        return sum <= width - 0.5 || mMetrics[size_t(font)].width(line) <= width + 0.01;
     }
 
     qreal heightOf(const std::optional<ReportBandDef> &band)
@@ -692,6 +706,14 @@ ReportLayout::ReportLayout(const ReportRenderInput &input) : mInput(input)
     scan(t.content);
     for (const auto &[name, content] : t.subreports)
         scan(content);
+    // Read once here, not per pass: subreports run a pass of their own on every page.
+    constexpr char16_t latin = 0x180; // Latin letters, the Polish ones among them
+    for (const QFont &font : t.fonts) {
+        const ReportFontMetrics fm(font);
+        std::vector<qreal> &advance = mAdvances.emplace_back(latin);
+        for (char16_t c = 0; c < latin; ++c)
+            advance[c] = fm.width(QString(QChar(c)));
+    }
 }
 
 ReportLayout::~ReportLayout() = default;
