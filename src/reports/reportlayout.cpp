@@ -260,12 +260,15 @@ private:
                 order[qsizetype(i)] = i;
             std::stable_sort(order.begin(), order.end(),
                              [&](size_t a, size_t b) { return top(band.items[a]) < top(band.items[b]); });
-            for (size_t j : order) {
+            // In order of their tops, so that what pushes an item has been placed before it.
+            for (qsizetype k = 0; k < order.size(); ++k) {
+                const size_t j = order[k];
                 if (!laid[j].shown)
                     continue;
-                for (size_t i : order) {
+                for (qsizetype h = 0; h < k; ++h) {
+                    const size_t i = order[h];
                     const Laid &above = laid[i];
-                    if (i == j || !above.shown || above.shift + above.growth <= 0)
+                    if (!above.shown || above.shift + above.growth <= 0)
                         continue;
                     if (bottom(band.items[i]) <= top(band.items[j]) + 0.01)
                         laid[j].shift = std::max(laid[j].shift, above.shift + above.growth);
