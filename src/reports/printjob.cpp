@@ -98,6 +98,16 @@ QString PrintJob::pdfFileName(PrintCommand command, const QString &number, int p
     return name;
 }
 
+QString PrintJob::unusedPdfPath(const QString &dir, const QString &name)
+{
+    const QDir folder(dir);
+    QString path = folder.filePath(name);
+    const QString base = QFileInfo(name).completeBaseName();
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = folder.filePath(QStringLiteral("%1_%2.pdf").arg(base).arg(n));
+    return path;
+}
+
 QString PrintJob::pdfDirText(const QString &programDir)
 {
     QString dir = QDir::toNativeSeparators(programDir);
@@ -198,7 +208,7 @@ bool PrintJob::runPass(int pass, int passes, bool showAll, Result &result)
         mEnv.processEvents();
 
     const QString dir = pdfDir(settings.programDir);
-    const QString pdfPath = QDir(dir).filePath(pdfFileName(mCommand, record.number, pass, mEnv.now()));
+    const QString pdfName = pdfFileName(mCommand, record.number, pass, mEnv.now());
 
     auto progressOf = [this, pass, passes](PrintProgress::Stage stage) {
         return [this, pass, passes, stage](int page, int pages) {
@@ -209,12 +219,12 @@ bool PrintJob::runPass(int pass, int passes, bool showAll, Result &result)
     if (settings.exportPdf) {
         if (!QDir().mkpath(dir) || !QFileInfo(dir).isDir())
             throw DbError(QStringLiteral("Nie można utworzyć ") + pdfDirText(settings.programDir));
-        if (!document->exportPdf(pdfPath, progressOf(PrintProgress::Stage::Pdf)))
+        if (!document->exportPdf(unusedPdfPath(dir, pdfName), progressOf(PrintProgress::Stage::Pdf)))
             return false;
     }
 
     QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(QFileInfo(pdfPath).completeBaseName());
+    printer.setDocName(QFileInfo(pdfName).completeBaseName());
     // One copy per pass; the passes are the copies.
     printer.setCopyCount(1);
     printer.setCollateCopies(false);

@@ -96,6 +96,10 @@ public:
     static std::optional<int> extraCopies(const QString &text);
     // The name in the folder "PDF" for pass i of a record with this number.
     static QString pdfFileName(PrintCommand command, const QString &number, int pass, const QDateTime &stamp);
+    // The path in `dir` for a PDF named `name` that writes over nothing: the name itself, or, when
+    // a file of that name is there (two prints within one second), the name with "_2", "_3", …
+    // before ".pdf".
+    static QString unusedPdfPath(const QString &dir, const QString &name);
     // programDir + separator + "PDF", as the user reads it.
     static QString pdfDirText(const QString &programDir);
     // Whole days since 28 December 1800, the date value of the count sheet's formula.

@@ -19,6 +19,8 @@ public:
     // The lines `text` takes in `width` points: explicit line breaks kept, words wrapped, a word
     // longer than the line cut where it must be.
     QStringList wrap(const QString &text, qreal width) const;
+    // `text` cut to `width` points, ending in "…" where it was cut.
+    QString elided(const QString &text, qreal width) const { return mMetrics.elidedText(text, Qt::ElideRight, width); }
 
     // The font to set on a painter whose device has `dpi` dots per inch so that, after scaling the
     // painter to points, glyphs have the size given in the template.

@@ -5,6 +5,8 @@
 #include "reporttemplate.h"
 
 #include <QDir>
+#include <QVarLengthArray>
+#include <algorithm>
 #include <cmath>
 
 namespace Spisarka {
@@ -19,6 +21,13 @@ struct Accumulator
     qlonglong count = 0;
     QVariant min;
     QVariant max;
+};
+
+// The running totals of one value of a section's totals key.
+struct TotalsKey
+{
+    int firstRow = 0;
+    std::vector<Accumulator> acc; // one per totals aggregate of the section
 };
 
 struct RenderedBand
@@ -204,10 +213,12 @@ private:
             bool shown = true;
             QStringList lines;
             qreal needed = 0;
+            qreal growth = 0; // beyond the item's own height
+            qreal shift = 0;  // pushed down by what grew above it
             std::vector<PreparedItem> subItems;
         };
         std::vector<Laid> laid(band.items.size());
-        qreal height = band.height;
+        bool anyGrowth = false;
         for (size_t i = 0; i < band.items.size(); ++i) {
             const ReportItemDef &item = band.items[i];
             Laid &l = laid[i];
@@ -224,7 +235,7 @@ private:
                 l.lines = item.wordWrap ? fm.wrap(text, inner) : text.split(QLatin1Char('\n'));
                 l.needed = l.lines.size() * fm.lineSpacing() + (item.border ? 2 * borderTextMargin : 0);
                 if (item.grow)
-                    height = std::max(height, item.rect.top() + l.needed);
+                    l.growth = std::max<qreal>(0, l.needed - item.rect.height());
             } else if (item.kind == ReportItemDef::Kind::Subreport) {
                 const auto content = mT.subreports.find(item.rawText.toLower());
                 static const std::map<QString, std::shared_ptr<ReportRows>> none;
@@ -233,25 +244,55 @@ private:
                                      this);
                 sub.mPageNumber = mPageNumber;
                 l.needed = sub.runFlat(item.rect.width(), measureOnly, &l.subItems);
-                height = std::max(height, item.rect.top() + l.needed);
+                l.growth = std::max<qreal>(0, l.needed - item.rect.height());
+            }
+            anyGrowth = anyGrowth || l.growth > 0;
+        }
+        // What grows pushes down everything that starts at or below its bottom edge, so that a
+        // wrapped company name moves the address under it instead of being painted over it; the
+        // band grows by the largest push.
+        qreal push = 0;
+        if (anyGrowth) {
+            const auto top = [](const ReportItemDef &item) { return std::min(item.rect.top(), item.rect.bottom()); };
+            const auto bottom = [](const ReportItemDef &item) { return std::max(item.rect.top(), item.rect.bottom()); };
+            QVarLengthArray<size_t, 32> order(qsizetype(band.items.size()));
+            for (size_t i = 0; i < band.items.size(); ++i)
+                order[qsizetype(i)] = i;
+            std::stable_sort(order.begin(), order.end(),
+                             [&](size_t a, size_t b) { return top(band.items[a]) < top(band.items[b]); });
+            // In order of their tops, so that what pushes an item has been placed before it.
+            for (qsizetype k = 0; k < order.size(); ++k) {
+                const size_t j = order[k];
+                if (!laid[j].shown)
+                    continue;
+                for (qsizetype h = 0; h < k; ++h) {
+                    const size_t i = order[h];
+                    const Laid &above = laid[i];
+                    if (!above.shown || above.shift + above.growth <= 0)
+                        continue;
+                    if (bottom(band.items[i]) <= top(band.items[j]) + 0.01)
+                        laid[j].shift = std::max(laid[j].shift, above.shift + above.growth);
+                }
+                push = std::max(push, laid[j].shift + laid[j].growth);
             }
         }
+        const qreal height = band.height + push;
         out.height = height;
         if (measureOnly)
             return out;
         for (size_t i = 0; i < band.items.size(); ++i) {
             const ReportItemDef &item = band.items[i];
-            const Laid &l = laid[i];
+            Laid &l = laid[i];
             if (!l.shown)
                 continue;
-            QRectF r = item.rect;
+            QRectF r = item.rect.translated(0, l.shift);
             if (item.stretch)
                 r.setBottom(height);
             switch (item.kind) {
             case ReportItemDef::Kind::Line: {
                 PreparedItem p;
                 p.kind = PreparedItem::Kind::Line;
-                QRectF line = item.rect;
+                QRectF line = item.rect.translated(0, l.shift);
                 if (item.stretch)
                     line.setBottom(height);
                 p.rect = line;
@@ -297,7 +338,7 @@ private:
                 PreparedItem p;
                 p.kind = PreparedItem::Kind::Text;
                 p.rect = r.adjusted(item.padding, v, -item.padding, -v);
-                p.text = l.lines.join(QLatin1Char('\n'));
+                p.text = fitted(std::move(l.lines), item.fontIndex, p.rect.size(), item.grow, item.wordWrap);
                 p.fontIndex = item.fontIndex;
                 p.alignment = item.alignment;
                 p.wordWrap = item.wordWrap;
@@ -308,6 +349,44 @@ private:
             }
         }
         return out;
+    }
+
+    // The lines of a text that does not grow, cut to its box: the lines that fit (at least one),
+    // each no wider than the box, "…" where something was cut. Text is never painted outside its
+    // box, so it never lands on its neighbours. Wrapped lines fit their width already.
+    QString fitted(QStringList lines, int font, const QSizeF &box, bool grow, bool wrapped)
+    {
+        const ReportFontMetrics &fm = mMetrics[size_t(font)];
+        bool cut = false;
+        if (!grow) {
+            const int fit = std::max(1, int((box.height() + 0.01) / fm.lineSpacing()));
+            if (lines.size() > fit) {
+                lines = lines.mid(0, fit);
+                cut = true;
+            }
+        }
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            QString &line = lines[i];
+            if (cut && i == lines.size() - 1)
+                line = fm.elided(line + QStringLiteral(" …"), box.width());
+            else if (!wrapped && !fitsWidth(font, line, box.width()))
+                line = fm.elided(line, box.width());
+        }
+        return lines.size() == 1 ? lines.front() : lines.join(QLatin1Char('\n'));
+    }
+
+    // Most texts are short and fit with room to spare: the advances of their letters tell so
+    // without shaping the text; only a text near the edge is measured.
+    bool fitsWidth(int font, const QString &line, qreal width) const
+    {
+        const std::vector<qreal> &advance = mL.mAdvances[size_t(font)];
+        qreal sum = 0;
+        for (const QChar c : line) {
+            if (c.unicode() >= advance.size())
+                return mMetrics[size_t(font)].width(line) <= width + 0.01;
+            sum += advance[c.unicode()];
+        }
+        return sum <= width - 0.5 || mMetrics[size_t(font)].width(line) <= width + 0.01;
     }
 
     qreal heightOf(const std::optional<ReportBandDef> &band)
@@ -382,10 +461,29 @@ private:
 
     void accumulate(int section)
     {
+        // The rows of one value of the totals key add up apart from the others.
+        TotalsKey *totals = nullptr;
+        const ReportSectionDef &def = mContent.sections[size_t(section)];
+        if (def.totals && def.totalsKey) {
+            const QString key = ReportExpression::displayText(def.totalsKey->evaluate(*this));
+            auto it = mTotalsIndex.constFind(key);
+            if (it == mTotalsIndex.constEnd()) {
+                it = mTotalsIndex.insert(key, int(mTotals.size()));
+                mTotals.push_back({mCurrentRow, std::vector<Accumulator>(mTotalsIds.size())});
+            }
+            totals = &mTotals[size_t(it.value())];
+        }
         for (const auto &use : mContent.aggregates) {
             if (use.section != section && use.section != -1)
                 continue;
-            Accumulator &a = mAcc[size_t(use.aggregate.id)];
+            Accumulator *target = &mAcc[size_t(use.aggregate.id)];
+            if (use.group == ReportContent::AggregateUse::totalsScope) {
+                if (!totals)
+                    continue;
+                const auto slot = std::find(mTotalsIds.begin(), mTotalsIds.end(), use.aggregate.id);
+                target = &totals->acc[size_t(slot - mTotalsIds.begin())];
+            }
+            Accumulator &a = *target;
             if (!use.aggregate.argument) {
                 ++a.count;
                 continue;
@@ -405,6 +503,49 @@ private:
             if (!a.max.isValid() || (ok ? d > a.max.toDouble() : v.toString() > a.max.toString()))
                 a.max = v;
         }
+    }
+
+    // The totals band of one key: its first row current, its sums in the aggregates' places.
+    void selectTotals(const TotalsKey &totals)
+    {
+        mCurrentRow = totals.firstRow;
+        for (size_t i = 0; i < mTotalsIds.size(); ++i)
+            mAcc[size_t(mTotalsIds[i])] = totals.acc[i];
+    }
+
+    // The height of what closes a section after its last row: group footers, totals, the closing
+    // band and, after the last section, the report footer. The last row keeps all of it on its page,
+    // so neither the totals nor the signatures ever stand on a page without a row of the table.
+    qreal closingHeight(int s, int lastRow)
+    {
+        const ReportSectionDef &section = mContent.sections[size_t(s)];
+        qreal height = 0;
+        for (const ReportGroupDef &g : section.groups)
+            height += heightOf(g.footer);
+        if (section.totals) {
+            for (const TotalsKey &totals : mTotals) {
+                selectTotals(totals);
+                height += heightOf(section.totals);
+            }
+            mCurrentRow = lastRow;
+        }
+        return height + heightOf(section.footer) + reportFooterKeep(s);
+    }
+
+    // The report footer (the signatures) moves to a new page only together with the end of the
+    // last section.
+    qreal reportFooterKeep(int s)
+    {
+        if (!mPaged || s != int(mContent.sections.size()) - 1)
+            return 0;
+        const ReportRows *rows = mCurrentRows;
+        const int row = mCurrentRow;
+        mCurrentRows = nullptr;
+        mCurrentRow = -1;
+        const qreal height = heightOf(mContent.reportFooter);
+        mCurrentRows = rows;
+        mCurrentRow = row;
+        return height;
     }
 
     void registerAggregates()
@@ -437,18 +578,28 @@ private:
             rows = it == mRows.end() ? nullptr : it->second.get();
         }
         resetAggregates(s, -1);
+        mTotals.clear();
+        mTotalsIndex.clear();
+        mTotalsIds.clear();
+        for (const auto &use : mContent.aggregates)
+            if (use.section == s && use.group == ReportContent::AggregateUse::totalsScope)
+                mTotalsIds.push_back(use.aggregate.id);
         mLineNumber = 0;
         mGroupLineNumber = 0;
         mCurrentRows = rows;
         const int n = rows ? rows->rowCount() : 0;
         if (n == 0) {
-            place(section.columnHeader, heightOf(rows ? section.noData : section.detail));
-            if (rows) {
-                place(section.noData);
+            const qreal closing = heightOf(section.footer) + reportFooterKeep(s);
+            if (rows && section.noData) {
+                // The band for no rows stands in for the headings as well: a heading over an empty
+                // table says nothing the band does not.
+                place(section.noData, closing);
             } else {
-                place(section.detail);
+                const std::optional<ReportBandDef> &once = rows ? section.noData : section.detail;
+                place(section.columnHeader, heightOf(once) + closing);
+                place(once, closing);
             }
-            place(section.footer);
+            place(section.footer, reportFooterKeep(s));
             mCurrentRows = nullptr;
             return;
         }
@@ -489,13 +640,20 @@ private:
             ++mLineNumber;
             ++mGroupLineNumber;
             accumulate(s);
-            place(section.detail);
+            place(section.detail, i == n - 1 && mPaged ? closingHeight(s, i) : 0);
         }
         mCurrentRow = n - 1;
         for (size_t g = groupCount; g-- > 0;)
             place(section.groups[g].footer);
         mRepeatHeader = nullptr;
-        place(section.footer);
+        if (section.totals) {
+            for (const TotalsKey &totals : mTotals) {
+                selectTotals(totals);
+                place(section.totals);
+            }
+            mCurrentRow = n - 1;
+        }
+        place(section.footer, reportFooterKeep(s));
         mCurrentRows = nullptr;
         mCurrentRow = -1;
     }
@@ -522,6 +680,9 @@ private:
 
     const ReportRows *mCurrentRows = nullptr;
     int mCurrentRow = -1;
+    std::vector<TotalsKey> mTotals;   // of the running section, in the order the keys first appear
+    QHash<QString, int> mTotalsIndex; // key text -> position in mTotals
+    std::vector<int> mTotalsIds;      // ids of the section's totals aggregates, in slot order
     int mLineNumber = 0;
     int mGroupLineNumber = 0;
     bool mLenient = false;
@@ -548,6 +709,14 @@ ReportLayout::ReportLayout(const ReportRenderInput &input) : mInput(input)
     scan(t.content);
     for (const auto &[name, content] : t.subreports)
         scan(content);
+    // Read once here, not per pass: subreports run a pass of their own on every page.
+    constexpr char16_t latin = 0x180; // Latin letters, the Polish ones among them
+    for (const QFont &font : t.fonts) {
+        const ReportFontMetrics fm(font);
+        std::vector<qreal> &advance = mAdvances.emplace_back(latin);
+        for (char16_t c = 0; c < latin; ++c)
+            advance[c] = fm.width(QString(QChar(c)));
+    }
 }
 
 ReportLayout::~ReportLayout() = default;

@@ -50,6 +50,7 @@ private:
     const ReportRenderInput &mInput;
     std::vector<ReportExpression> mFormulas;
     int mAggregateCount = 0;
+    std::vector<std::vector<qreal>> mAdvances; // per font: the advance of each Latin letter, in points
 };
 
 } // namespace Spisarka

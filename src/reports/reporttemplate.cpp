@@ -296,6 +296,15 @@ private:
             if (mXml.name() != QLatin1String("band"))
                 fail(QStringLiteral("nieznany element <%1> w sekcji").arg(mXml.name().toString()));
             const bool noData = attr(QStringLiteral("kind")) == QLatin1String("noData");
+            if (attr(QStringLiteral("kind")) == QLatin1String("totals")) {
+                if (!hasAttr(QStringLiteral("key")))
+                    fail(QStringLiteral("pas totals bez klucza (atrybut key)"));
+                if (section.totals)
+                    fail(QStringLiteral("drugi pas totals w sekcji"));
+                section.totalsKey = expression(attr(QStringLiteral("key")));
+                section.totals = readBand();
+                continue;
+            }
             ReportBandDef band = readBand();
             using K = ReportBandDef::Kind;
             if (noData)
@@ -307,7 +316,7 @@ private:
             else if (band.kind == K::SectionFooter)
                 section.footer = std::move(band);
             else
-                fail(QStringLiteral("w sekcji mogą stać pasy columnHeader, detail, sectionFooter i noData"));
+                fail(QStringLiteral("w sekcji mogą stać pasy columnHeader, detail, totals, sectionFooter i noData"));
         }
         return section;
     }
@@ -322,6 +331,7 @@ private:
             {QStringLiteral("detail"), ReportBandDef::Kind::Detail},
             {QStringLiteral("noData"), ReportBandDef::Kind::Detail},
             {QStringLiteral("groupFooter"), ReportBandDef::Kind::GroupFooter},
+            {QStringLiteral("totals"), ReportBandDef::Kind::Totals},
             {QStringLiteral("sectionFooter"), ReportBandDef::Kind::SectionFooter},
             {QStringLiteral("pageFooter"), ReportBandDef::Kind::PageFooter},
             {QStringLiteral("reportFooter"), ReportBandDef::Kind::ReportFooter}};
@@ -446,6 +456,7 @@ private:
             collect(section.detail, s, -1);
             collect(section.footer, s, -1);
             collect(section.noData, s, -1);
+            collect(section.totals, s, ReportContent::AggregateUse::totalsScope);
             for (int g = 0; g < int(section.groups.size()); ++g) {
                 collect(section.groups[size_t(g)].header, s, g);
                 collect(section.groups[size_t(g)].footer, s, g);

@@ -61,8 +61,8 @@ struct ReportItemDef
 struct ReportBandDef
 {
     enum class Kind {
-        ReportHeader, PageHeader, ColumnHeader, GroupHeader, Detail, GroupFooter, SectionFooter, PageFooter,
-        ReportFooter
+        ReportHeader, PageHeader, ColumnHeader, GroupHeader, Detail, GroupFooter, Totals, SectionFooter,
+        PageFooter, ReportFooter
     };
     Kind kind = Kind::Detail;
     qreal height = 0;
@@ -88,6 +88,11 @@ struct ReportSectionDef
     std::optional<ReportBandDef> columnHeader;
     std::vector<ReportGroupDef> groups;
     std::optional<ReportBandDef> detail;
+    // Printed after the last row once per distinct value of totalsKey, in the order the values first
+    // appear; its fields are those of the first row with that value, its aggregates add up the rows
+    // with that value (totals per unit of measure, whatever order the rows come in).
+    std::optional<ReportBandDef> totals;
+    std::optional<ReportExpression> totalsKey;
     std::optional<ReportBandDef> footer;
     std::optional<ReportBandDef> noData; // printed instead of the rows when there are none
     std::optional<ReportExpression> printWhen;
@@ -103,9 +108,10 @@ struct ReportContent
     std::optional<ReportBandDef> reportFooter;
     std::optional<ReportBandDef> pageFooter;
     // Every aggregate of the bands, with the scope it adds up over: section -1 the whole report;
-    // group -1 the whole section.
+    // group -1 the whole section, totalsScope the rows of one value of the section's totals key.
     struct AggregateUse
     {
+        static constexpr int totalsScope = -2;
         ReportExpression::Aggregate aggregate;
         int section = -1;
         int group = -1;

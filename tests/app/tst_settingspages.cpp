@@ -450,6 +450,42 @@ private Q_SLOTS:
         QVERIFY(next.general->chbKolektor->isChecked());
     }
 
+    // "Ilość kopii:" N prints N + 1 copies; the page says so beside the field, as the field
+    // changes and as it comes from the settings file.
+    void copiesShownBesideTheField_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("typed"); // -1: left as read
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("default") << QString() << -1 << "= 1 egz.";
+        QTest::newRow("stored 3") << QStringLiteral("AdvSpinEdit1_Value=3") << -1 << "= 4 egz.";
+        QTest::newRow("typed 1") << QString() << 1 << "= 2 egz.";
+        QTest::newRow("typed back to 0") << QStringLiteral("AdvSpinEdit1_Value=3") << 0 << "= 1 egz.";
+    }
+
+    void copiesShownBesideTheField()
+    {
+        QFETCH(QString, line);
+        QFETCH(int, typed);
+        QFETCH(QString, shown);
+        writeFile(line);
+        SettingsStore store(settingsFile());
+        SettingsWindow w(&store);
+        FormStorage::restore(&w.window, store);
+        if (typed >= 0) {
+            w.print->AdvSpinEdit1->selectAll();
+            QTest::keyClicks(w.print->AdvSpinEdit1, QString::number(typed));
+        }
+        auto *label = w.control<QLabel>(QStringLiteral("lblIloscEgzemplarzy"));
+        QVERIFY(label);
+        QCOMPARE(label->text(), shown);
+        w.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+        QVERIFY(at(w.print, "AdvSpinEdit1").x() + w.print->AdvSpinEdit1->width() <= at(w.print, "lblIloscEgzemplarzy").x());
+        QVERIFY(qAbs(at(w.print, "AdvSpinEdit1").y() + w.print->AdvSpinEdit1->height() / 2
+                     - (at(w.print, "lblIloscEgzemplarzy").y() + label->height() / 2)) < 8);
+    }
+
     void fieldsHoldOneLine_data()
     {
         QTest::addColumn<QString>("field");

@@ -91,6 +91,7 @@ private Q_SLOTS:
     void missingTemplateDoesNothing_data();
     void missingTemplateDoesNothing();
     void pdfExportOffWritesNothing();
+    void pdfOfTheSameSecondNeverOverwritten();
     void printerDialogEveryPass();
     void pdfFolderCannotBeCreated();
     void engineFailureAbandonsLaterPasses();
@@ -251,6 +252,25 @@ void TestPrintJob::missingTemplateDoesNothing()
     }
     QCOMPARE(mEnv.questions, 0);
     QVERIFY(mSource.requests.isEmpty());
+}
+
+// Prints of the same document within one second (one stamp): every PDF stays, the later ones
+// with a counter in the name; the first keeps its content.
+void TestPrintJob::pdfOfTheSameSecondNeverOverwritten()
+{
+    mEnv.base.copies = QStringLiteral("1");
+    for (int run = 0; run < 3; ++run)
+        PrintJob(PrintCommand::Underlay, mEnv, mSource).run();
+    const QString n = QStringLiteral("podkladka_AI_7_2016_20161020093015");
+    const QString dir = mDir->filePath(QStringLiteral("PDF"));
+    QCOMPARE(filesIn(dir), (QStringList{"kopia1_" + n + ".pdf", "kopia1_" + n + "_2.pdf", "kopia1_" + n + "_3.pdf",
+                                        n + ".pdf", n + "_2.pdf", n + "_3.pdf"}));
+    // Passes open reports 1 to 6 in turn: each file holds its own.
+    const QStringList written{n + ".pdf", "kopia1_" + n + ".pdf", n + "_2.pdf", "kopia1_" + n + "_2.pdf", n + "_3.pdf",
+                              "kopia1_" + n + "_3.pdf"};
+    for (int i = 0; i < written.size(); ++i)
+        QVERIFY2(Test::pdfText(QDir(dir).filePath(written[i])).contains(QStringLiteral("Raport %1,").arg(i + 1)),
+                 qPrintable(written[i]));
 }
 
 void TestPrintJob::pdfExportOffWritesNothing()

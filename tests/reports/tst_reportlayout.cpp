@@ -1,3 +1,4 @@
+#include "reports/reportfontmetrics.h"
 #include "reports/reportlayout.h"
 #include "reports/reporttemplate.h"
 
@@ -85,6 +86,11 @@ private:
         xml.replace(QStringLiteral("%GROUP%"), group);
         xml.replace(QStringLiteral("%FOOTER%"), QString::number(footerMm));
         xml.replace(QStringLiteral("%BORDER%"), border ? QStringLiteral("true") : QStringLiteral("false"));
+        return layOutXml(xml, rows);
+    }
+
+    std::shared_ptr<PreparedReport> layOutXml(const QString &xml, const QList<QVariantList> &rows)
+    {
         mTemplate = ReportTemplate::parse(xml.toUtf8(), QStringLiteral("lista.rpt"));
         // A6 is not offered by templates: the test sets the paper itself (Qt keeps whole points,
         // so the page is 148.2 mm high).
@@ -119,15 +125,34 @@ private Q_SLOTS:
                                                 "y=49.0 Podpisy", "y=132.2 Strona 2 z 2"}));
     }
 
-    // A report footer that does not fit goes to a page of its own, without the column headings.
-    void reportFooterOnANewPageWithoutHeadings()
+    // A report footer (the signatures) that does not fit below the table takes the table's last
+    // row and its closing band along to the next page, headings repeated there: it never stands on
+    // a page of its own.
+    void reportFooterTakesTheLastRowAlong()
     {
         const auto report = layOut(QString(), 30, numbered(9, [](int i) {
             return QVariantList{QStringLiteral("Poz %1").arg(i), 1, 1};
         }));
         QCOMPARE(report->pageCount(), 2);
-        QCOMPARE(dump(*report, 0).at(11), QStringLiteral("y=114.0 Razem: 9, suma 9"));
-        QCOMPARE(dump(*report, 1), (QStringList{"y=10.0 Lista", "y=18.0 Podpisy", "y=132.2 Strona 2 z 2"}));
+        QCOMPARE(dump(*report, 0).last(2).first(), QStringLiteral("y=94.0 8 | Poz 8"));
+        QCOMPARE(dump(*report, 1), (QStringList{"y=10.0 Lista", "y=18.0 Lp | Nazwa", "y=24.0 9 | Poz 9",
+                                                "y=34.0 Razem: 9, suma 9", "y=39.0 Podpisy", "y=132.2 Strona 2 z 2"}));
+    }
+
+    // The closing band (the totals) never leaves the last row: when the last row fits but the
+    // totals do not, both go on together.
+    void closingBandKeptWithTheLastRow()
+    {
+        // The first name wraps to five lines (16.4 mm), pushing every row down by 6.4 mm: row 10
+        // ends at 130.4 mm, the totals (5 mm) would end below the page footer at 132.2 mm.
+        const QString longName = QStringLiteral("Zestaw mebli biurowych z nadstawką i kontenerem na kółkach");
+        const auto report = layOut(QString(), 0, numbered(10, [&](int i) {
+            return QVariantList{i == 1 ? longName : QStringLiteral("Poz %1").arg(i), 1, 1};
+        }));
+        QCOMPARE(report->pageCount(), 2);
+        QCOMPARE(dump(*report, 0).last(2).first(), QStringLiteral("y=110.4 9 | Poz 9"));
+        QCOMPARE(dump(*report, 1), (QStringList{"y=10.0 Lista", "y=18.0 Lp | Nazwa", "y=24.0 10 | Poz 10",
+                                                "y=34.0 Razem: 10, suma 10", "y=39.0 Podpisy", "y=132.2 Strona 2 z 2"}));
     }
 
     // A group header never stays alone at the foot of a page: it moves on with its first row.
@@ -182,6 +207,107 @@ private Q_SLOTS:
         QCOMPARE(report->pageCount(), 1);
         QCOMPARE(dump(*report, 0), (QStringList{"y=10.0 Lista", "y=18.0 Lp | Nazwa", "y=24.0 Razem: 0, suma 0",
                                                 "y=29.0 Podpisy", "y=132.2 Strona 1 z 1"}));
+    }
+
+    // Totals per key: one band per value in the order the values first appear (not sorted, not
+    // grouped by neighbours), each adding up only its own rows; the closing band still adds up all.
+    void totalsPerKeyInOrderOfFirstAppearance()
+    {
+        const QString totals = QStringLiteral(
+            R"(<band kind="totals" key="Grupa" height="5"><text x="0" y="0" width="80" height="5">Razem {Grupa}: {sum(Ilosc)} ({count()} poz.)</text></band>)");
+        const QStringList units{"szt", "kg", "m", "kg", "szt"};
+        const QList<int> quantities{1, 2, 3, 4, 10};
+        const auto report = layOut(totals, 5, numbered(5, [&](int i) {
+            return QVariantList{QStringLiteral("Poz %1").arg(i), quantities[i - 1], units[i - 1]};
+        }));
+        QCOMPARE(dump(*report, 0).mid(7, 5),
+                 (QStringList{"y=74.0 Razem szt: 11 (2 poz.)", "y=79.0 Razem kg: 6 (2 poz.)", "y=84.0 Razem m: 3 (1 poz.)",
+                              "y=89.0 Razem: 5, suma 20", "y=94.0 Podpisy"}));
+        // No rows, no totals.
+        QCOMPARE(dump(*layOut(totals, 5, {}), 0),
+                 (QStringList{"y=10.0 Lista", "y=18.0 Lp | Nazwa", "y=24.0 Razem: 0, suma 0", "y=29.0 Podpisy",
+                              "y=132.2 Strona 1 z 1"}));
+    }
+
+    // With no rows the band for that case stands in for the column headings too.
+    void noDataBandStandsInForTheHeadings()
+    {
+        const QString noData = QStringLiteral(
+            R"(<band kind="noData" height="7"><text x="0" y="0" width="80" height="7">Brak pozycji.</text></band>)");
+        QCOMPARE(dump(*layOut(noData, 5, {}), 0),
+                 (QStringList{"y=10.0 Lista", "y=18.0 Brak pozycji.", "y=25.0 Razem: 0, suma 0", "y=30.0 Podpisy",
+                              "y=132.2 Strona 1 z 1"}));
+    }
+
+    // A text that grows pushes down whatever starts below it in the band (beside it stays put),
+    // and the band grows by as much, so nothing is painted over the grown text.
+    void growingTextPushesWhatLiesBelow()
+    {
+        const QString xml = QStringLiteral(R"(<spisarka-report>
+  <page margin-left="10" margin-top="10" margin-right="10" margin-bottom="10"/>
+  <datasource name="p">select 1</datasource>
+  <band kind="pageHeader" height="20">
+    <text x="0" y="0" width="30" height="4" wrap="true" grow="true">{p.Nazwa}</text>
+    <text x="0" y="4" width="30" height="4">Adres</text>
+    <line x1="0" y1="19" x2="80" y2="19"/>
+    <text x="40" y="0" width="40" height="4">Arkusz nr 1</text>
+    <text x="40" y="12" width="40" height="4">Tytuł</text>
+  </band>
+  <band kind="reportHeader" height="5"><text x="0" y="0" width="80" height="5">Nagłówek</text></band>
+</spisarka-report>)");
+        const auto report = layOutXml(xml, {{QStringLiteral("Przedsiębiorstwo Wielobranżowe „Żuraw” sp. z o.o."), 1, 1}});
+        const qreal mm = 72 / 25.4;
+        const ReportFontMetrics fm(mTemplate->fonts[0]);
+        QMap<QString, QRectF> at;
+        qreal line = -1;
+        int lines = 0;
+        for (const PreparedItem &item : report->page(0).items) {
+            if (item.kind == PreparedItem::Kind::Text) {
+                at.insert(item.text.section(QLatin1Char('\n'), 0, 0), item.rect);
+                lines = std::max(lines, int(item.text.count(QLatin1Char('\n')) + 1));
+            } else if (item.kind == PreparedItem::Kind::Line) {
+                line = item.rect.top();
+            }
+        }
+        QVERIFY2(lines >= 3, "the name must wrap to three lines at least");
+        const qreal growth = lines * fm.lineSpacing() - 4 * mm;
+        QCOMPARE(at.value("Przedsiębiorstwo").top(), 10 * mm);
+        QCOMPARE(at.value("Przedsiębiorstwo").height(), lines * fm.lineSpacing());
+        QCOMPARE(at.value("Adres").top(), 14 * mm + growth);
+        QCOMPARE(at.value("Arkusz nr 1").top(), 10 * mm);
+        QCOMPARE(at.value("Tytuł").top(), 22 * mm + growth);
+        QCOMPARE(line, 29 * mm + growth);
+        QCOMPARE(at.value("Nagłówek").top(), 30 * mm + growth);
+    }
+
+    // A text that does not grow is cut to its box: the lines that fit, none wider than the box,
+    // "…" where something was left out; a text that fits is left whole.
+    void textIsCutToItsBox()
+    {
+        const QString xml = QStringLiteral(R"(<spisarka-report>
+  <page margin-left="10" margin-top="10" margin-right="10" margin-bottom="10"/>
+  <datasource name="p">select 1</datasource>
+  <band kind="reportHeader" height="30">
+    <text x="0" y="0" width="30" height="8" wrap="true">{p.Nazwa}</text>
+    <text x="0" y="10" width="20" height="4">{p.Nazwa}</text>
+    <text x="0" y="20" width="80" height="4">{p.Grupa}</text>
+  </band>
+</spisarka-report>)");
+        const QString name = QStringLiteral("Zestaw mebli biurowych z nadstawką i kontenerem na kółkach");
+        const auto report = layOutXml(xml, {{name, 1, QStringLiteral("Biurko dębowe")}});
+        const ReportFontMetrics fm(mTemplate->fonts[0]);
+        QStringList texts;
+        for (const PreparedItem &item : report->page(0).items) {
+            texts << item.text;
+            for (const QString &l : item.text.split(QLatin1Char('\n')))
+                QVERIFY2(fm.width(l) <= item.rect.width() + 0.01, qPrintable(l));
+        }
+        QCOMPARE(texts.size(), 3);
+        QCOMPARE(texts[0].count(QLatin1Char('\n')), 1);
+        QVERIFY2(texts[0].endsWith(QChar(0x2026)), qPrintable(texts[0]));
+        QVERIFY2(name.startsWith(texts[0].section(QLatin1Char('\n'), 0, 0)), qPrintable(texts[0]));
+        QVERIFY2(texts[1].endsWith(QChar(0x2026)) && !texts[1].contains(QLatin1Char('\n')), qPrintable(texts[1]));
+        QCOMPARE(texts[2], QStringLiteral("Biurko dębowe"));
     }
 
     // The counting pass and the painting pass break pages in the same places.

@@ -2,6 +2,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QString>
+#include <utility>
 
 namespace Spisarka::Test {
 
@@ -17,14 +18,19 @@ inline int pdfPageCount(const QString &path)
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
-// The text of a PDF file as poppler's pdftotext reads it; empty when it cannot.
+// The text of a PDF file as poppler's pdftotext reads it; empty when it cannot. The font's
+// ligatures ("ﬁ" in "Zoﬁa") are read back as their letters.
 inline QString pdfText(const QString &path)
 {
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
     if (!text.waitForFinished(30000) || text.exitCode() != 0)
         return QString();
-    return QString::fromUtf8(text.readAllStandardOutput());
+    QString out = QString::fromUtf8(text.readAllStandardOutput());
+    for (const auto &[ligature, letters] : {std::pair{u"\uFB00", u"ff"}, std::pair{u"\uFB01", u"fi"}, std::pair{u"\uFB02", u"fl"},
+                                            std::pair{u"\uFB03", u"ffi"}, std::pair{u"\uFB04", u"ffl"}})
+        out.replace(QString::fromUtf16(ligature), QString::fromUtf16(letters));
+    return out;
 }
 
 } // namespace Spisarka::Test

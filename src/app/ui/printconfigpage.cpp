@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -86,8 +87,21 @@ PrintConfigPage::PrintConfigPage(QWidget *parent) : QWidget(parent)
     AdvSpinEdit1->setFixedWidth(80);
     auto *copies = new QLabel(QStringLiteral("Ilość kopii:"), content);
     copies->setBuddy(AdvSpinEdit1);
+    // The field counts the copies beyond the first: say how many come out of the printer.
+    lblIloscEgzemplarzy = new QLabel(content);
+    lblIloscEgzemplarzy->setObjectName(QStringLiteral("lblIloscEgzemplarzy"));
+    const auto showCopies = [this](int extra) {
+        lblIloscEgzemplarzy->setText(QStringLiteral("= %1 egz.").arg(extra + 1));
+    };
+    connect(AdvSpinEdit1, &QSpinBox::valueChanged, this, showCopies);
+    showCopies(AdvSpinEdit1->value());
+    auto *copiesRow = new QHBoxLayout;
+    copiesRow->setSpacing(8);
+    copiesRow->addWidget(AdvSpinEdit1);
+    copiesRow->addWidget(lblIloscEgzemplarzy);
+    copiesRow->addStretch(1);
     grid->addWidget(copies, r, 0, Qt::AlignRight | Qt::AlignVCenter);
-    grid->addWidget(AdvSpinEdit1, r++, 1, Qt::AlignLeft);
+    grid->addLayout(copiesRow, r++, 1);
     grid->setRowMinimumHeight(r++, 4);
 
     chbWyborDrukarki = new QCheckBox(

@@ -3,6 +3,7 @@
 
 class QAbstractButton;
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
@@ -35,6 +36,7 @@ public:
     QLineEdit *AdvEdit2;           // count sheet
     QPushButton *AdvGlowButton4;
     QSpinBox *AdvSpinEdit1;        // number of copies
+    QLabel *lblIloscEgzemplarzy;   // "= N+1 egz.": the copies the field gives
     QCheckBox *chbWyborDrukarki;
     QCheckBox *chbExportPDF;
     QPushButton *AdvGlowButton16;  // "Zapisz ustawienia"
