@@ -33,6 +33,13 @@ constexpr qint64 maxEvaluationSteps = 1000000; // one evaluation, formulas inclu
 constexpr int maxDecimals = 10;             // number(x, decimals)
 constexpr double maxDayCount = 3.0e6;       // days since 1800 a date may be (about 8,000 years)
 
+// A text quoted in a message: an expression of a hostile template may be megabytes long.
+QString shortened(const QString &text)
+{
+    constexpr qsizetype shown = 100;
+    return text.size() <= shown ? text : text.left(shown) + QStringLiteral("…");
+}
+
 thread_local int evaluationDepth = 0;
 thread_local qint64 evaluationSteps = 0;
 
@@ -174,7 +181,7 @@ public:
             return node;
         } catch (const QString &message) {
             if (error)
-                *error = QStringLiteral("Błąd w wyrażeniu „%1”: %2").arg(mText, message);
+                *error = QStringLiteral("Błąd w wyrażeniu „%1”: %2").arg(shortened(mText), message);
             return {};
         }
     }
@@ -620,7 +627,11 @@ QVariant ReportExpression::evaluateNode(const ReportExprNode *node, const Report
             double d = 0;
             if (!toNumber(arg(0), &d))
                 return QString();
-            const int decimals = node->args.size() > 1 ? std::clamp(arg(1).toInt(), 0, maxDecimals) : 0;
+            double wanted = 0;
+            if (node->args.size() > 1 && !toNumber(arg(1), &wanted))
+                wanted = 0;
+            // Read as a number before it is capped: a count beyond the range of int must not wrap.
+            const int decimals = wanted >= maxDecimals ? maxDecimals : (wanted > 0 ? int(wanted) : 0);
             QLocale pl(QLocale::Polish, QLocale::Poland);
             return pl.toString(d, 'f', decimals);
         }
@@ -684,7 +695,7 @@ ReportTextTemplate ReportTextTemplate::compile(const QString &text, QString *err
             }
             if (j >= text.size()) {
                 if (error)
-                    *error = QStringLiteral("Niezamknięty nawias klamrowy w tekście „%1”").arg(text);
+                    *error = QStringLiteral("Niezamknięty nawias klamrowy w tekście „%1”").arg(shortened(text));
                 return {};
             }
             auto expression = std::make_shared<ReportExpression>(
