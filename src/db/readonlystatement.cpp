@@ -13,25 +13,62 @@ namespace {
 const QSet<QString> &forbiddenWords()
 {
     static const QSet<QString> words = {
-        QStringLiteral("insert"),        QStringLiteral("update"),         QStringLiteral("delete"),
-        QStringLiteral("merge"),         QStringLiteral("into"),           QStringLiteral("truncate"),
-        QStringLiteral("create"),        QStringLiteral("alter"),          QStringLiteral("drop"),
-        QStringLiteral("grant"),         QStringLiteral("revoke"),         QStringLiteral("deny"),
-        QStringLiteral("exec"),          QStringLiteral("execute"),        QStringLiteral("call"),
-        QStringLiteral("declare"),       QStringLiteral("set"),            QStringLiteral("use"),
-        QStringLiteral("begin"),         QStringLiteral("commit"),         QStringLiteral("rollback"),
-        QStringLiteral("save"),          QStringLiteral("savepoint"),      QStringLiteral("release"),
-        QStringLiteral("waitfor"),       QStringLiteral("while"),          QStringLiteral("if"),
-        QStringLiteral("goto"),          QStringLiteral("dbcc"),           QStringLiteral("kill"),
-        QStringLiteral("shutdown"),      QStringLiteral("checkpoint"),     QStringLiteral("backup"),
-        QStringLiteral("restore"),       QStringLiteral("bulk"),           QStringLiteral("reconfigure"),
-        QStringLiteral("enable"),        QStringLiteral("disable"),        QStringLiteral("setuser"),
-        QStringLiteral("revert"),        QStringLiteral("receive"),        QStringLiteral("send"),
-        QStringLiteral("conversation"),  QStringLiteral("writetext"),      QStringLiteral("updatetext"),
-        QStringLiteral("openrowset"),    QStringLiteral("opendatasource"), QStringLiteral("openquery"),
-        QStringLiteral("pragma"),        QStringLiteral("attach"),         QStringLiteral("detach"),
-        QStringLiteral("vacuum"),        QStringLiteral("reindex"),        QStringLiteral("analyze"),
-        QStringLiteral("returning"),     QStringLiteral("load_extension"),
+        QStringLiteral("insert"),
+        QStringLiteral("update"),
+        QStringLiteral("delete"),
+        QStringLiteral("merge"),
+        QStringLiteral("into"),
+        QStringLiteral("truncate"),
+        QStringLiteral("create"),
+        QStringLiteral("alter"),
+        QStringLiteral("drop"),
+        QStringLiteral("grant"),
+        QStringLiteral("revoke"),
+        QStringLiteral("deny"),
+        QStringLiteral("exec"),
+        QStringLiteral("execute"),
+        QStringLiteral("call"),
+        QStringLiteral("declare"),
+        QStringLiteral("set"),
+        QStringLiteral("use"),
+        QStringLiteral("begin"),
+        QStringLiteral("commit"),
+        QStringLiteral("rollback"),
+        QStringLiteral("save"),
+        QStringLiteral("savepoint"),
+        QStringLiteral("release"),
+        QStringLiteral("waitfor"),
+        QStringLiteral("while"),
+        QStringLiteral("if"),
+        QStringLiteral("goto"),
+        QStringLiteral("dbcc"),
+        QStringLiteral("kill"),
+        QStringLiteral("shutdown"),
+        QStringLiteral("checkpoint"),
+        QStringLiteral("backup"),
+        QStringLiteral("restore"),
+        QStringLiteral("bulk"),
+        QStringLiteral("reconfigure"),
+        QStringLiteral("enable"),
+        QStringLiteral("disable"),
+        QStringLiteral("setuser"),
+        QStringLiteral("revert"),
+        QStringLiteral("receive"),
+        QStringLiteral("send"),
+        QStringLiteral("conversation"),
+        QStringLiteral("writetext"),
+        QStringLiteral("updatetext"),
+        QStringLiteral("openrowset"),
+        QStringLiteral("opendatasource"),
+        QStringLiteral("openquery"),
+        QStringLiteral("pragma"),
+        QStringLiteral("attach"),
+        QStringLiteral("detach"),
+        QStringLiteral("vacuum"),
+        QStringLiteral("reindex"),
+        QStringLiteral("analyze"),
+        QStringLiteral("returning"),
+        QStringLiteral("load_extension"),
     };
     return words;
 }
@@ -46,8 +83,8 @@ const QSet<QString> &setOperators()
 
 bool isWordCharacter(QChar c)
 {
-    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('@') || c == QLatin1Char('#')
-        || c == QLatin1Char('$');
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('@') || c == QLatin1Char('#') ||
+           c == QLatin1Char('$');
 }
 
 } // namespace
@@ -56,13 +93,13 @@ QString ReadOnlyStatement::refusal(const QString &sql)
 {
     const qsizetype n = sql.size();
     qsizetype i = 0;
-    int depth = 0;            // parentheses
-    bool ended = false;       // a ';' was read: nothing but blanks and comments may follow
+    int depth = 0;      // parentheses
+    bool ended = false; // a ';' was read: nothing but blanks and comments may follow
     bool started = false;
-    bool ownSelect = false;   // the statement's own SELECT (outside parentheses) was read
-    QString previous;         // the last word or sign outside parentheses, lower case
+    bool ownSelect = false; // the statement's own SELECT (outside parentheses) was read
+    QString previous;       // the last word or sign outside parentheses, lower case
     QString previousWord;
-    bool afterColon = false;  // ":name" is a placeholder, whatever the name
+    bool afterColon = false; // ":name" is a placeholder, whatever the name
     while (i < n) {
         const QChar c = sql.at(i);
         const QChar next = i + 1 < n ? sql.at(i + 1) : QChar();

@@ -5,7 +5,8 @@
 
 namespace Spisarka {
 
-ReadOnlyTransaction::ReadOnlyTransaction(DbConnection &connection) : mConnection(connection)
+ReadOnlyTransaction::ReadOnlyTransaction(DbConnection &connection)
+    : mConnection(connection)
 {
     mConnection.ensureConnected();
     mDb = mConnection.database();

@@ -9,7 +9,8 @@
 namespace Spisarka {
 
 PdfFile::PdfFile(const QString &fileName, const QPageLayout &layout, const QString &title, int resolution)
-    : mFileName(fileName), mFile(fileName)
+    : mFileName(fileName)
+    , mFile(fileName)
 {
     // Writing in place would leave a broken file behind a failure; the PDF never needs it.
     mFile.setDirectWriteFallback(false);
@@ -52,9 +53,10 @@ QString PdfFile::failure(const QString &fileName, const QString &reason)
     // The database's sentence for a read-only medium speaks of the database; a PDF needs its own.
     const FailureText::Kind kind = FailureText::classify(reason);
     if (kind == FailureText::Kind::ReadOnly)
-        text += QStringLiteral("\nFolder albo dysk jest tylko do odczytu. Wybierz inne miejsce albo sprawdź uprawnienia.");
-    else if (kind == FailureText::Kind::NoPermission || kind == FailureText::Kind::NoSuchFile
-             || kind == FailureText::Kind::DiskFull)
+        text +=
+            QStringLiteral("\nFolder albo dysk jest tylko do odczytu. Wybierz inne miejsce albo sprawdź uprawnienia.");
+    else if (kind == FailureText::Kind::NoPermission || kind == FailureText::Kind::NoSuchFile ||
+             kind == FailureText::Kind::DiskFull)
         text += QLatin1Char('\n') + FailureText::lead(kind);
     if (!reason.isEmpty())
         text += QLatin1Char('\n') + reason;

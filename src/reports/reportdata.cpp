@@ -1,10 +1,10 @@
 #include "reportdata.h"
 
-#include "reporterror.h"
-#include "reporttemplate.h"
 #include "db/dbconnection.h"
 #include "db/readonlystatement.h"
 #include "db/rowreader.h"
+#include "reporterror.h"
+#include "reporttemplate.h"
 
 #include <QDir>
 #include <QSqlError>

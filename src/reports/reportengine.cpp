@@ -103,7 +103,8 @@ struct ReportEngineState
             try {
                 readOnly.emplace(connection);
             } catch (const DbError &e) {
-                throw ReportError(QStringLiteral("Wydruk „%1” nie może odczytać danych:\n%2").arg(shownPath(), e.message()));
+                throw ReportError(
+                    QStringLiteral("Wydruk „%1” nie może odczytać danych:\n%2").arg(shownPath(), e.message()));
             }
             runAll(t.content, main);
             for (const auto &[name, content] : t.subreports)

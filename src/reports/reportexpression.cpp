@@ -26,12 +26,12 @@ namespace {
 
 // Limits that keep a template (a file anyone may have edited) from exhausting the stack or the
 // time of the program. Real expressions stay far below them.
-constexpr int maxNesting = 64;              // brackets, calls, "not" and "-" inside each other
-constexpr int maxNodes = 10000;             // literals, names, operators and calls in one expression
-constexpr int maxEvaluationDepth = 256;     // with formulas that read other formulas
+constexpr int maxNesting = 64;                 // brackets, calls, "not" and "-" inside each other
+constexpr int maxNodes = 10000;                // literals, names, operators and calls in one expression
+constexpr int maxEvaluationDepth = 256;        // with formulas that read other formulas
 constexpr qint64 maxEvaluationSteps = 1000000; // one evaluation, formulas included
-constexpr int maxDecimals = 10;             // number(x, decimals)
-constexpr double maxDayCount = 3.0e6;       // days since 1800 a date may be (about 8,000 years)
+constexpr int maxDecimals = 10;                // number(x, decimals)
+constexpr double maxDayCount = 3.0e6;          // days since 1800 a date may be (about 8,000 years)
 
 // A text quoted in a message: an expression of a hostile template may be megabytes long.
 QString shortened(const QString &text)
@@ -197,7 +197,8 @@ private:
     class Nest
     {
     public:
-        explicit Nest(Parser &parser) : mParser(parser)
+        explicit Nest(Parser &parser)
+            : mParser(parser)
         {
             if (++mParser.mDepth > maxNesting)
                 mParser.fail(QStringLiteral("wyrażenie jest zagnieżdżone zbyt głęboko (najwyżej %1 poziomy "
@@ -257,8 +258,7 @@ private:
     }
 
     // Operands of one level joined by its operators, left to right: one node for the whole chain.
-    template <class Operand>
-    std::shared_ptr<ReportExprNode> parseChain(const QStringList &ops, Operand operand)
+    template <class Operand> std::shared_ptr<ReportExprNode> parseChain(const QStringList &ops, Operand operand)
     {
         auto first = (this->*operand)();
         std::shared_ptr<ReportExprNode> chain;

@@ -1,8 +1,8 @@
 #include "reportoutput.h"
 
+#include "pdffile.h"
 #include "reporterror.h"
 #include "reportfontmetrics.h"
-#include "pdffile.h"
 #include "reportlayout.h"
 #include "reporttemplate.h"
 

@@ -541,8 +541,9 @@ private:
                             names << step.first;
                     }
                     names << next;
-                    throw ReportError(QStringLiteral("Błąd w pliku wydruku „%1”: podraport „%2” zawiera sam siebie (%3).")
-                                          .arg(QDir::toNativeSeparators(mPath), next, names.join(QStringLiteral(" → "))));
+                    throw ReportError(
+                        QStringLiteral("Błąd w pliku wydruku „%1”: podraport „%2” zawiera sam siebie (%3).")
+                            .arg(QDir::toNativeSeparators(mPath), next, names.join(QStringLiteral(" → "))));
                 }
                 if (state[next] == New) {
                     if (int(path.size()) >= maxSubreportLevels)

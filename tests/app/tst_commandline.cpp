@@ -199,7 +199,8 @@ private Q_SLOTS:
                              &errors);
         const QString err = QString::fromUtf8(errors);
         QVERIFY2(code == 1, qPrintable(err));
-        QVERIFY2(err.contains(QStringLiteral("„NieMaPola”")) && err.contains(QStringLiteral("zly.rpt")), qPrintable(err));
+        QVERIFY2(err.contains(QStringLiteral("„NieMaPola”")) && err.contains(QStringLiteral("zly.rpt")),
+                 qPrintable(err));
         QFile f(pdf);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), previous);

@@ -1,5 +1,5 @@
-#include "reports/reportengine.h"
 #include "reports/preparedreport.h"
+#include "reports/reportengine.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,8 +32,9 @@ QString subreport(const QString &name, const QString &places)
 
 QByteArray placing(const QString &subreports, const QString &placed)
 {
-    return QStringLiteral("<spisarka-report>\n%1<band kind=\"reportHeader\" height=\"5\"><subreport name=\"%2\" x=\"0\" "
-                          "y=\"0\" width=\"50\" height=\"5\"/></band>\n</spisarka-report>\n")
+    return QStringLiteral(
+               "<spisarka-report>\n%1<band kind=\"reportHeader\" height=\"5\"><subreport name=\"%2\" x=\"0\" "
+               "y=\"0\" width=\"50\" height=\"5\"/></band>\n</spisarka-report>\n")
         .arg(subreports, placed)
         .toUtf8();
 }
@@ -71,19 +72,20 @@ private Q_SLOTS:
             << placing(subreport(QStringLiteral("operator"), QStringLiteral("operator")), QStringLiteral("operator"))
             << "podraport „operator” zawiera sam siebie (operator → operator)";
         QTest::newRow("two subreports placing each other")
-            << placing(subreport(QStringLiteral("a"), QStringLiteral("b")) + subreport(QStringLiteral("b"), QStringLiteral("a")),
+            << placing(subreport(QStringLiteral("a"), QStringLiteral("b")) +
+                           subreport(QStringLiteral("b"), QStringLiteral("a")),
                        QStringLiteral("a"))
             << "zawiera sam siebie (a → b → a)";
         QString chain;
         for (int i = 1; i <= 12; ++i)
             chain += subreport(QStringLiteral("s%1").arg(i, 2, 10, QLatin1Char('0')),
                                i < 12 ? QStringLiteral("s%1").arg(i + 1, 2, 10, QLatin1Char('0')) : QString());
-        QTest::newRow("subreports twelve deep") << placing(chain, QStringLiteral("s01"))
-                                                << "podraporty są zagnieżdżone zbyt głęboko";
+        QTest::newRow("subreports twelve deep")
+            << placing(chain, QStringLiteral("s01")) << "podraporty są zagnieżdżone zbyt głęboko";
 
         QTest::newRow("10,000 nested brackets")
-            << report(QStringLiteral("{") + repeated(QStringLiteral("("), 10000) + QStringLiteral("1")
-                      + repeated(QStringLiteral(")"), 10000) + QStringLiteral("}"))
+            << report(QStringLiteral("{") + repeated(QStringLiteral("("), 10000) + QStringLiteral("1") +
+                      repeated(QStringLiteral(")"), 10000) + QStringLiteral("}"))
             << "zagnieżdżone zbyt głęboko";
         QTest::newRow("200,000 times not")
             << report(QStringLiteral("{") + repeated(QStringLiteral("not "), 200000) + QStringLiteral("true}"))
@@ -92,8 +94,8 @@ private Q_SLOTS:
             << report(QStringLiteral("{") + repeated(QStringLiteral("-"), 10000) + QStringLiteral("1}"))
             << "zagnieżdżone zbyt głęboko";
         QTest::newRow("10,000 calls inside each other")
-            << report(QStringLiteral("{") + repeated(QStringLiteral("upper("), 10000) + QStringLiteral("'x'")
-                      + repeated(QStringLiteral(")"), 10000) + QStringLiteral("}"))
+            << report(QStringLiteral("{") + repeated(QStringLiteral("upper("), 10000) + QStringLiteral("'x'") +
+                      repeated(QStringLiteral(")"), 10000) + QStringLiteral("}"))
             << "zagnieżdżone zbyt głęboko";
         QTest::newRow("a sum of a million terms")
             << report(QStringLiteral("{1") + repeated(QStringLiteral("+1"), 999999) + QStringLiteral("}"))
@@ -106,28 +108,30 @@ private Q_SLOTS:
             << report(QStringLiteral("{@a}"), formula(QStringLiteral("a"), QStringLiteral("@a + @a + @a + @a")))
             << "formuła „a” odwołuje się do samej siebie (a → a)";
         QTest::newRow("two formulas reading each other")
-            << report(QStringLiteral("{@a}"), formula(QStringLiteral("a"), QStringLiteral("1 + @b"))
-                                                  + formula(QStringLiteral("b"), QStringLiteral("@a * 2")))
+            << report(QStringLiteral("{@a}"), formula(QStringLiteral("a"), QStringLiteral("1 + @b")) +
+                                                  formula(QStringLiteral("b"), QStringLiteral("@a * 2")))
             << "odwołuje się do samej siebie (a → b → a)";
         // No formula reads itself, but each reads the next four times: 4^15 evaluations.
         QString fanOut;
         for (int i = 0; i < 15; ++i)
-            fanOut += formula(QStringLiteral("f%1").arg(i), repeated(QStringLiteral("@f%1 + ").arg(i + 1), 3)
-                                                                + QStringLiteral("@f%1").arg(i + 1));
+            fanOut += formula(QStringLiteral("f%1").arg(i),
+                              repeated(QStringLiteral("@f%1 + ").arg(i + 1), 3) + QStringLiteral("@f%1").arg(i + 1));
         fanOut += formula(QStringLiteral("f15"), QStringLiteral("1"));
-        QTest::newRow("formulas multiplying the work") << report(QStringLiteral("{@f0}"), fanOut)
-                                                       << "obliczenie wyrażenia jest zbyt długie";
+        QTest::newRow("formulas multiplying the work")
+            << report(QStringLiteral("{@f0}"), fanOut) << "obliczenie wyrażenia jest zbyt długie";
         // Each formula nests 30 signs, within the limit; ten in a row go deeper than any evaluation
         // may.
         QString deep;
         for (int i = 0; i < 10; ++i)
-            deep += formula(QStringLiteral("g%1").arg(i), repeated(QStringLiteral("-("), 30)
-                                                            + (i < 9 ? QStringLiteral("@g%1").arg(i + 1) : QStringLiteral("1"))
-                                                            + repeated(QStringLiteral(")"), 30));
-        QTest::newRow("formulas nesting deeper together") << report(QStringLiteral("{@g0}"), deep)
-                                                          << "zagnieżdżone zbyt głęboko (także przez formuły";
+            deep += formula(QStringLiteral("g%1").arg(i),
+                            repeated(QStringLiteral("-("), 30) +
+                                (i < 9 ? QStringLiteral("@g%1").arg(i + 1) : QStringLiteral("1")) +
+                                repeated(QStringLiteral(")"), 30));
+        QTest::newRow("formulas nesting deeper together")
+            << report(QStringLiteral("{@g0}"), deep) << "zagnieżdżone zbyt głęboko (także przez formuły";
         QTest::newRow("data source that deletes")
-            << report(QStringLiteral("x"), QStringLiteral("<datasource name=\"d\">delete from cdn.KEVInwArkuszeElem</datasource>"))
+            << report(QStringLiteral("x"),
+                      QStringLiteral("<datasource name=\"d\">delete from cdn.KEVInwArkuszeElem</datasource>"))
             << "źródło danych „d” może tylko odczytywać dane";
     }
 
@@ -166,15 +170,15 @@ private Q_SLOTS:
         QTest::newRow("a sum of 4,000 terms")
             << report(QStringLiteral("{1") + repeated(QStringLiteral(" + 1"), 3999) + QStringLiteral("}")) << "4000";
         QTest::newRow("60 nested brackets")
-            << report(QStringLiteral("{") + repeated(QStringLiteral("(1 + "), 60) + QStringLiteral("1")
-                      + repeated(QStringLiteral(")"), 60) + QStringLiteral("}"))
+            << report(QStringLiteral("{") + repeated(QStringLiteral("(1 + "), 60) + QStringLiteral("1") +
+                      repeated(QStringLiteral(")"), 60) + QStringLiteral("}"))
             << "61";
         QTest::newRow("mixed operators keep their order")
             << report(QStringLiteral("{10 - 2 - 3 + 4 * 2 / 4 & 'x'} {not false and true or false}")) << "7x Tak";
         QTest::newRow("formulas reading formulas")
-            << report(QStringLiteral("{@a}"), formula(QStringLiteral("a"), QStringLiteral("@b + @b"))
-                                                  + formula(QStringLiteral("b"), QStringLiteral("@c * 3"))
-                                                  + formula(QStringLiteral("c"), QStringLiteral("2")))
+            << report(QStringLiteral("{@a}"), formula(QStringLiteral("a"), QStringLiteral("@b + @b")) +
+                                                  formula(QStringLiteral("b"), QStringLiteral("@c * 3")) +
+                                                  formula(QStringLiteral("c"), QStringLiteral("2")))
             << "12";
     }
 

@@ -262,9 +262,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("message");
-        QTest::newRow("missing field") << "{NieMaPola}" << "pola „NieMaPola”";
-        QTest::newRow("missing parameter") << "{:nieMaParametru}" << "parametru „nieMaParametru”";
-        QTest::newRow("missing formula") << "{@NieMaFormuly}" << "formuły „NieMaFormuly”";
+        QTest::newRow("missing field") << "{NieMaPola}"
+                                       << "pola „NieMaPola”";
+        QTest::newRow("missing parameter") << "{:nieMaParametru}"
+                                           << "parametru „nieMaParametru”";
+        QTest::newRow("missing formula") << "{@NieMaFormuly}"
+                                         << "formuły „NieMaFormuly”";
     }
 
     void failedRenderKeepsExistingPdf()
@@ -287,7 +290,8 @@ private Q_SLOTS:
   <section source="dane"><band kind="detail" height="100">
     <text x="0" y="0" width="50" height="5">{Id}</text><text x="50" y="0" width="50" height="5">%1</text>
   </band></section>
-</spisarka-report>)").arg(text);
+</spisarka-report>)")
+                                .arg(text);
         ReportEngine engine;
         engine.openReport(write(QStringLiteral("zlypole.rpt"), xml.toUtf8()));
         try {
@@ -364,12 +368,16 @@ private Q_SLOTS:
         QTest::newRow("not and or") << "{not (ilosc = 3) or ilosc <> 3}" << "Nie";
         // Sizes a template gives are capped: at most 10 decimals, none below 0, dates within
         // about 8,000 years of 1800.
-        QTest::newRow("two billion decimals") << "{number(1, 2000000000)}" << "1,0000000000";
-        QTest::newRow("decimals from a field") << "{number(ilosc, ilosc * 1000000000)}" << "3,0000000000";
-        QTest::newRow("negative decimals") << "{number(1234.25, -2000000000)}"
-                                           << QLocale(QLocale::Polish).toString(1234.25, 'f', 0);
-        QTest::newRow("a day count beyond any calendar") << "[{date(4000000)}|{date(0 - 4000000)}]" << "[|]";
-        QTest::newRow("the last day count of a calendar") << "{date(2900000)}" << QDate(1800, 12, 28).addDays(2900000).toString(QStringLiteral("dd.MM.yyyy"));
+        QTest::newRow("two billion decimals") << "{number(1, 2000000000)}"
+                                              << "1,0000000000";
+        QTest::newRow("decimals from a field") << "{number(ilosc, ilosc * 1000000000)}"
+                                               << "3,0000000000";
+        QTest::newRow("negative decimals")
+            << "{number(1234.25, -2000000000)}" << QLocale(QLocale::Polish).toString(1234.25, 'f', 0);
+        QTest::newRow("a day count beyond any calendar") << "[{date(4000000)}|{date(0 - 4000000)}]"
+                                                         << "[|]";
+        QTest::newRow("the last day count of a calendar")
+            << "{date(2900000)}" << QDate(1800, 12, 28).addDays(2900000).toString(QStringLiteral("dd.MM.yyyy"));
     }
 
     void expressions()

@@ -1,8 +1,8 @@
 #pragma once
-#include "enginesql.h"
-#include "reportcases.h"
 #include "db/readonlytransaction.h"
 #include "db/writetransaction.h"
+#include "enginesql.h"
+#include "reportcases.h"
 #include "reports/preparedreport.h"
 #include "reports/reportengine.h"
 
@@ -42,8 +42,7 @@ inline QString write(const QString &dir, const QByteArray &content)
 }
 
 // What a write would change: the elements, their counted quantities, the users, the sheets.
-template <class Fixture>
-QStringList snapshot(Fixture &db)
+template <class Fixture> QStringList snapshot(Fixture &db)
 {
     return db.texts(QStringLiteral("select (select count(*) from cdn.KEVInwArkuszeElem),"
                                    " (select sum(aie_IloscWgSpisu) from cdn.KEVInwArkuszeElem),"
@@ -60,24 +59,26 @@ inline void addRefused()
     QTest::newRow("insert") << "insert into cdn.KEVInwUsers (user_kod, user_Nazwisko, user_pass, user_dostep)"
                                " values ('WLAMANIE', 'x', '', 0)"
                             << "zaczyna się od INSERT";
-    QTest::newRow("update") << "update cdn.KEVInwArkuszeElem set aie_IloscWgSpisu = 99" << "zaczyna się od UPDATE";
+    QTest::newRow("update") << "update cdn.KEVInwArkuszeElem set aie_IloscWgSpisu = 99"
+                            << "zaczyna się od UPDATE";
     QTest::newRow("a second statement after ;") << "select 1 as wynik; " + deleteAll << "zawiera kilka poleceń";
     QTest::newRow("a second statement without ;") << "select 1 as wynik " + deleteAll << "zawiera DELETE";
-    QTest::newRow("a second select without ;") << QStringLiteral("select 1 as wynik select 2 as wynik")
-                                                << "zawiera kilka poleceń";
+    QTest::newRow("a second select without ;")
+        << QStringLiteral("select 1 as wynik select 2 as wynik") << "zawiera kilka poleceń";
     QTest::newRow("select into") << QStringLiteral("select * into cdn.Kopia from cdn.KEVInwArkuszeElem")
                                  << "zawiera INTO";
-    QTest::newRow("with ... delete")
-        << "with e as (select aie_aieId from cdn.KEVInwArkuszeElem) " + deleteAll + " where aie_aieId in (select aie_aieId from e)"
-        << "zawiera DELETE";
+    QTest::newRow("with ... delete") << "with e as (select aie_aieId from cdn.KEVInwArkuszeElem) " + deleteAll +
+                                            " where aie_aieId in (select aie_aieId from e)"
+                                     << "zawiera DELETE";
     QTest::newRow("behind a line comment ended by a carriage return")
         << "select 1 as wynik -- komentarz\r" + deleteAll << "zawiera DELETE";
     // SQL Server reads the nested comment to its end and runs the DELETE; SQLite would not.
-    QTest::newRow("behind a comment inside a comment")
-        << "select 1 as wynik /* /* */ ' */ " + deleteAll + " --'" << "ma komentarz wewnątrz komentarza";
+    QTest::newRow("behind a comment inside a comment") << "select 1 as wynik /* /* */ ' */ " + deleteAll + " --'"
+                                                       << "ma komentarz wewnątrz komentarza";
     QTest::newRow("inside an unclosed text") << "select 'x as wynik " + deleteAll << "niezamknięty tekst";
     QTest::newRow("procedure") << QStringLiteral("exec sp_who") << "zaczyna się od EXEC";
-    QTest::newRow("procedure after a select") << "select 1 as wynik exec('" + deleteAll + "')" << "zawiera EXEC";
+    QTest::newRow("procedure after a select") << "select 1 as wynik exec('" + deleteAll + "')"
+                                              << "zawiera EXEC";
     QTest::newRow("ODBC procedure call") << QStringLiteral("select 1 as wynik {call sp_who}") << "zawiera CALL";
     QTest::newRow("transaction ended") << QStringLiteral("select 1 as wynik; commit") << "zawiera kilka poleceń";
     QTest::newRow("transaction ended without ;") << QStringLiteral("select 1 as wynik commit") << "zawiera COMMIT";
@@ -87,8 +88,7 @@ inline void addRefused()
     QTest::newRow("nothing but a comment") << QStringLiteral("-- select 1") << "jest puste";
 }
 
-template <class Fixture>
-void checkRefused(Fixture &db, const QString &dir, const ReportCases::Records &records)
+template <class Fixture> void checkRefused(Fixture &db, const QString &dir, const ReportCases::Records &records)
 {
     QFETCH(QString, sql);
     QFETCH(QString, reason);
@@ -117,8 +117,8 @@ inline void addAccepted()
     QTest::newRow("words of writes in a comment")
         << "select count(*) as wynik from cdn.KEVInwArkuszeElem where aie_ainId = :id -- delete; insert into x\n"
         << "2";
-    QTest::newRow("words of writes in a text") << QStringLiteral("select 'delete; drop table x' as wynik")
-                                               << "delete; drop table x";
+    QTest::newRow("words of writes in a text")
+        << QStringLiteral("select 'delete; drop table x' as wynik") << "delete; drop table x";
     QTest::newRow("with ... select")
         << "with e as (select aie_Lp from cdn.KEVInwArkuszeElem where aie_ainId = :id) select count(*) as wynik from e"
         << "2";
@@ -130,12 +130,12 @@ inline void addAccepted()
         << "select [aie_Lp] as \"wynik\" from cdn.KEVInwArkuszeElem /* update; insert */ where aie_ainId = :id and"
            " aie_Lp = 2"
         << "2";
-    QTest::newRow("a query inside") << "select (select count(*) from cdn.KEVInwArkuszeElem where aie_ainId = :id) as wynik"
-                                    << "2";
+    QTest::newRow("a query inside")
+        << "select (select count(*) from cdn.KEVInwArkuszeElem where aie_ainId = :id) as wynik"
+        << "2";
 }
 
-template <class Fixture>
-void checkAccepted(Fixture &db, const QString &dir, const ReportCases::Records &records)
+template <class Fixture> void checkAccepted(Fixture &db, const QString &dir, const ReportCases::Records &records)
 {
     QFETCH(QString, sql);
     QFETCH(QString, expected);
@@ -153,8 +153,7 @@ void checkAccepted(Fixture &db, const QString &dir, const ReportCases::Records &
 
 // Whatever a statement in the read-only span did is gone afterwards (SQLite refuses it at once),
 // and the connection writes again as before once the span has ended.
-template <class Fixture>
-void checkWritesUndone(Fixture &db, const ReportCases::Records &records)
+template <class Fixture> void checkWritesUndone(Fixture &db, const ReportCases::Records &records)
 {
     DbConnection &connection = db.dm().ADConnection1;
     const QStringList before = snapshot(db);
@@ -174,21 +173,23 @@ void checkWritesUndone(Fixture &db, const ReportCases::Records &records)
     }
     QCOMPARE(snapshot(db), before);
     db.exec(QStringLiteral("update cdn.KEVInwArkuszeElem set aie_IloscWgSpisu = aie_IloscWgSpisu + 1"
-                           " where aie_ainId = %1").arg(records.fixedSheet));
+                           " where aie_ainId = %1")
+                .arg(records.fixedSheet));
     QVERIFY(snapshot(db) != before);
     db.exec(QStringLiteral("update cdn.KEVInwArkuszeElem set aie_IloscWgSpisu = aie_IloscWgSpisu - 1"
-                           " where aie_ainId = %1").arg(records.fixedSheet));
+                           " where aie_ainId = %1")
+                .arg(records.fixedSheet));
     QCOMPARE(snapshot(db), before);
 }
 
 // A report read inside a transaction of the caller's sees its changes and leaves it open with
 // them: what the caller writes after the report is committed together with what it wrote before.
-template <class Fixture>
-void checkCallerTransactionKept(Fixture &db, const QString &dir)
+template <class Fixture> void checkCallerTransactionKept(Fixture &db, const QString &dir)
 {
     DbConnection &connection = db.dm().ADConnection1;
-    const QString path = write(dir, templateReading(QStringLiteral(
-        "select user_Nazwisko as wynik from cdn.KEVInwUsers where user_kod = 'TSTOTWARTA'")));
+    const QString path =
+        write(dir, templateReading(QStringLiteral(
+                       "select user_Nazwisko as wynik from cdn.KEVInwUsers where user_kod = 'TSTOTWARTA'")));
     db.exec(QStringLiteral("delete from cdn.KEVInwUsers where user_kod = 'TSTOTWARTA'"));
     try {
         WriteTransaction tx(connection);
