@@ -22,11 +22,11 @@ QImage &pointDevice()
 
 ReportFontMetrics::ReportFontMetrics(const QFont &font) : mMetrics(font, &pointDevice()) {}
 
-qreal ReportFontMetrics::measure(QStringView text) const
+qreal ReportFontMetrics::measure(const QString &text) const
 {
     ++mMeasurements;
     mMeasuredCharacters += quint64(text.size());
-    return mMetrics.horizontalAdvance(text.toString());
+    return mMetrics.horizontalAdvance(text);
 }
 
 qsizetype ReportFontMetrics::fittingPrefix(QStringView word, qreal width) const
@@ -35,12 +35,12 @@ qsizetype ReportFontMetrics::fittingPrefix(QStringView word, qreal width) const
     // halving: a few measurements of about a line each, however long the word.
     qsizetype fits = 0;
     qsizetype step = 1;
-    while (fits + step <= word.size() && measure(word.left(fits + step)) <= width) {
+    while (fits + step <= word.size() && measure(word.left(fits + step).toString()) <= width) {
         fits += step;
         step *= 2;
     }
     for (step /= 2; step > 0; step /= 2)
-        if (fits + step <= word.size() && measure(word.left(fits + step)) <= width)
+        if (fits + step <= word.size() && measure(word.left(fits + step).toString()) <= width)
             fits += step;
     return fits;
 }

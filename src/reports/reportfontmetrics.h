@@ -29,7 +29,7 @@ public:
     static QFont fontForDevice(const QFont &font, int dpi);
 
 private:
-    qreal measure(QStringView text) const;
+    qreal measure(const QString &text) const;
     // How many characters from the start of `word` fit in `width` points.
     qsizetype fittingPrefix(QStringView word, qreal width) const;
 

@@ -1,3 +1,4 @@
+#include "reports/pdffile.h"
 #include "reports/reportengine.h"
 #include "reports/preparedreport.h"
 #include "reports/reportexpression.h"
@@ -253,6 +254,35 @@ private Q_SLOTS:
             QVERIFY2(e.message().contains(QStringLiteral("Nie znaleziono pliku lub folderu. Sprawdź ścieżkę.")),
                      qPrintable(e.message()));
         }
+    }
+
+    // What the system says about a PDF it refuses to write comes with a Polish sentence saying
+    // what it means for a file (not the database's sentence for a read-only medium).
+    void pdfFailureTexts_data()
+    {
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("sentence");
+        QTest::newRow("disk full") << "No space left on device" << "Brak miejsca na dysku.";
+        QTest::newRow("no rights") << "Permission denied" << "Brak uprawnień do pliku lub folderu.";
+        QTest::newRow("no such folder") << "No such file or directory" << "Nie znaleziono pliku lub folderu.";
+        QTest::newRow("read-only medium") << "Read-only file system" << "Folder albo dysk jest tylko do odczytu.";
+        QTest::newRow("anything else") << "Input/output error" << "";
+    }
+
+    void pdfFailureTexts()
+    {
+        QFETCH(QString, reason);
+        QFETCH(QString, sentence);
+        const QString text = PdfFile::failure(QStringLiteral("/wydruki/plik.pdf"), reason);
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        QCOMPARE(lines.first(), QStringLiteral("Nie można zapisać pliku PDF „%1”.")
+                                    .arg(QDir::toNativeSeparators(QStringLiteral("/wydruki/plik.pdf"))));
+        QCOMPARE(lines.last(), reason);
+        if (sentence.isEmpty())
+            QCOMPARE(lines.size(), 2);
+        else
+            QVERIFY2(lines.size() == 3 && lines.at(1).startsWith(sentence), qPrintable(text));
+        QVERIFY(!text.contains(QStringLiteral("Bazy danych")));
     }
 
     // A render that fails half-way (the pages are painted already when an item names a field,
