@@ -13,7 +13,7 @@ struct ReportExprNode
     enum class Kind { Literal, Parameter, Formula, Field, Special, Negate, Not, Binary, Chain, Call, Aggregate };
     Kind kind = Kind::Literal;
     QVariant value;          // Literal
-    QString name;            // Parameter, Formula, Field (field name), Special, Binary (operator), Call
+    QString name;            // Parameter, Formula, Field (field name), Special, Binary (comparison), Call
     QString source;          // Field of another data source
     int aggregateId = -1;    // Aggregate
     std::vector<std::shared_ptr<ReportExprNode>> args;
@@ -30,6 +30,7 @@ constexpr int maxNesting = 64;                 // brackets, calls, "not" and "-"
 constexpr int maxNodes = 10000;                // literals, names, operators and calls in one expression
 constexpr int maxEvaluationDepth = 256;        // with formulas that read other formulas
 constexpr qint64 maxEvaluationSteps = 1000000; // one evaluation, formulas included
+constexpr int maxExpressionsPerText = 1000;    // {…} in the text of one item
 constexpr int maxDecimals = 10;                // number(x, decimals)
 constexpr double maxDayCount = 3.0e6;          // days since 1800 a date may be (about 8,000 years)
 
@@ -574,12 +575,6 @@ QVariant ReportExpression::evaluateNode(const ReportExprNode *node, const Report
     }
     case K::Binary: {
         const QString &op = node->name;
-        if (op == QLatin1String("and"))
-            return truthOf(evaluateNode(node->args[0].get(), context))
-                   && truthOf(evaluateNode(node->args[1].get(), context));
-        if (op == QLatin1String("or"))
-            return truthOf(evaluateNode(node->args[0].get(), context))
-                   || truthOf(evaluateNode(node->args[1].get(), context));
         const QVariant a = evaluateNode(node->args[0].get(), context);
         const QVariant b = evaluateNode(node->args[1].get(), context);
         if (op == QLatin1String("="))
@@ -670,6 +665,7 @@ ReportTextTemplate ReportTextTemplate::compile(const QString &text, QString *err
     ReportTextTemplate result;
     QString literal;
     int i = 0;
+    int expressions = 0;
     const auto flush = [&]() {
         if (!literal.isEmpty()) {
             result.mParts.push_back({literal, nullptr});
@@ -696,6 +692,13 @@ ReportTextTemplate ReportTextTemplate::compile(const QString &text, QString *err
             if (j >= text.size()) {
                 if (error)
                     *error = QStringLiteral("Niezamknięty nawias klamrowy w tekście „%1”").arg(shortened(text));
+                return {};
+            }
+            if (++expressions > maxExpressionsPerText) {
+                if (error)
+                    *error = QStringLiteral("Tekst „%1” zawiera zbyt wiele wyrażeń (najwyżej %2).")
+                                 .arg(shortened(text))
+                                 .arg(maxExpressionsPerText);
                 return {};
             }
             auto expression = std::make_shared<ReportExpression>(

@@ -43,7 +43,7 @@ public:
 // date(x) writes a date as dd.MM.yyyy; a number is taken as whole days since 28 December 1800.
 // Limits (docs/report-templates.md): 64 levels of nesting and 10,000 elements per expression at
 // compile time; 256 levels and a million steps per evaluation (ReportExpressionLimit); number()
-// writes at most 10 decimals.
+// writes at most 10 decimals; a text holds at most 1,000 expressions.
 class ReportExpression
 {
 public:

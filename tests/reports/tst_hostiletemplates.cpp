@@ -100,6 +100,8 @@ private Q_SLOTS:
         QTest::newRow("a sum of a million terms")
             << report(QStringLiteral("{1") + repeated(QStringLiteral("+1"), 999999) + QStringLiteral("}"))
             << "wyrażenie jest zbyt długie";
+        QTest::newRow("a text of a million expressions")
+            << report(repeated(QStringLiteral("{1}"), 1000000)) << "zawiera zbyt wiele wyrażeń (najwyżej 1000)";
         QTest::newRow("the same in a formula")
             << report(QStringLiteral("{@suma}"),
                       formula(QStringLiteral("suma"), QStringLiteral("1") + repeated(QStringLiteral(" and 1"), 200000)))

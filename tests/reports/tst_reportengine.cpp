@@ -1,6 +1,6 @@
 #include "reports/pdffile.h"
-#include "reports/reportengine.h"
 #include "reports/preparedreport.h"
+#include "reports/reportengine.h"
 #include "reports/reportexpression.h"
 #include "support/reporttemplates.h"
 #include "support/testdatabase.h"
