@@ -18,6 +18,8 @@ namespace {
 constexpr qreal pointsPerMm = 72.0 / 25.4;
 // Subreports inside subreports, counted from the report's own bands.
 constexpr int maxSubreportLevels = 8;
+// Subreports laid out for one placing of a subreport, those inside it included.
+constexpr qint64 maxSubreportsLaidOut = 1000;
 const QString rootElement = QStringLiteral("spisarka-report");
 
 // Reads one template; every problem becomes a Polish message with the line it was found on.
@@ -514,6 +516,7 @@ private:
         enum State { New, OnPath, Done };
         std::map<QString, State> state;
         std::map<QString, int> levels; // the subreport and those inside it, at the deepest
+        std::map<QString, qint64> laidOut; // subreports laid out for one placing of it, itself included
         for (const auto &[start, unused] : places) {
             if (state[start] != New)
                 continue;
@@ -524,9 +527,13 @@ private:
                 const QStringList &inside = places[at];
                 if (path.back().second == inside.size()) {
                     int deepest = 0;
-                    for (const QString &name : inside)
+                    qint64 count = 1;
+                    for (const QString &name : inside) {
                         deepest = std::max(deepest, levels[name]);
+                        count = std::min(count + laidOut[name], maxSubreportsLaidOut + 1);
+                    }
                     levels[at] = deepest + 1;
+                    laidOut[at] = count;
                     state[at] = Done;
                     path.pop_back();
                     continue;
@@ -553,9 +560,17 @@ private:
                 }
             }
         }
-        for (const QString &name : placedSubreports(mT.content))
+        for (const QString &name : placedSubreports(mT.content)) {
             if (levels[name] > maxSubreportLevels)
                 tooDeep();
+            // Each placing lays its subreports out again: a few levels of many placings each
+            // would multiply into more than any machine lays out.
+            if (laidOut[name] > maxSubreportsLaidOut)
+                throw ReportError(QStringLiteral("Błąd w pliku wydruku „%1”: podraport „%2” zawiera zbyt wiele "
+                                                 "podraportów (razem z zawartymi w nich najwyżej %3).")
+                                      .arg(QDir::toNativeSeparators(mPath), name)
+                                      .arg(maxSubreportsLaidOut));
+        }
     }
 
     [[noreturn]] void tooDeep()
