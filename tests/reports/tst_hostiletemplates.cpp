@@ -86,11 +86,11 @@ private Q_SLOTS:
         // Eight levels, each placing the next one ten times: 10^7 layouts of one placing.
         QString fanOut8;
         for (int i = 1; i <= 8; ++i)
-            fanOut8 += subreport(QStringLiteral("w%1").arg(i),
-                                 i < 8 ? QStringList(10, QStringLiteral("w%1").arg(i + 1)).join(QLatin1Char(','))
-                                       : QString());
-        QTest::newRow("subreports placing many subreports") << placing(fanOut8, QStringLiteral("w1"))
-                                                            << "podraport „w1” zawiera zbyt wiele podraportów";
+            fanOut8 +=
+                subreport(QStringLiteral("w%1").arg(i),
+                          i < 8 ? QStringList(10, QStringLiteral("w%1").arg(i + 1)).join(QLatin1Char(',')) : QString());
+        QTest::newRow("subreports placing many subreports")
+            << placing(fanOut8, QStringLiteral("w1")) << "podraport „w1” zawiera zbyt wiele podraportów";
         QTest::newRow("10,000 nested brackets")
             << report(QStringLiteral("{") + repeated(QStringLiteral("("), 10000) + QStringLiteral("1") +
                       repeated(QStringLiteral(")"), 10000) + QStringLiteral("}"))
