@@ -52,6 +52,30 @@ void MssqlDialect::beginWriteTransaction(QSqlDatabase &db) const
         throw DbError(db.lastError(), QString());
 }
 
+// SQL Server has no read-only switch for a session: the span is a transaction that is always
+// rolled back (a savepoint of the caller's transaction when one is open).
+void MssqlDialect::beginReadOnly(QSqlDatabase &db, bool nested) const
+{
+    if (!nested) {
+        if (!db.transaction())
+            throw DbError(db.lastError(), QString());
+        return;
+    }
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SAVE TRANSACTION spisarka_read_only")))
+        throw DbError(q.lastError(), QString());
+}
+
+bool MssqlDialect::endReadOnly(QSqlDatabase &db, bool nested) const
+{
+    if (!nested)
+        return db.rollback();
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    return q.exec(QStringLiteral("ROLLBACK TRANSACTION spisarka_read_only"));
+}
+
 QString MssqlDialect::lockingReadHint() const
 {
     return QStringLiteral(" WITH (UPDLOCK, HOLDLOCK)");

@@ -14,6 +14,8 @@ public:
     QString updateReturning(const QString &table, const QString &assignments, const QString &condition,
                             const QStringList &columns) const override;
     void beginWriteTransaction(QSqlDatabase &db) const override;
+    void beginReadOnly(QSqlDatabase &db, bool nested) const override;
+    bool endReadOnly(QSqlDatabase &db, bool nested) const override;
     QString lockingReadHint() const override;
     BoundSql textListTable(const QStringList &texts, const QString &alias) const override;
     QStringList createSheetTablesBatch() const override;

@@ -36,6 +36,13 @@ public:
     // "read max + insert" numbering cannot interleave with another connection. Throws DbError
     // when the transaction cannot be started (e.g. the database stays locked).
     virtual void beginWriteTransaction(QSqlDatabase &db) const = 0;
+    // A span of statements that must leave the database as it was (a report's data sources): every
+    // change made in it is undone by endReadOnly(). With `nested` (the connection is inside a
+    // transaction of its own) the span is a savepoint of that transaction, which stays open and keeps
+    // its own changes. Where the engine can, writes are refused outright meanwhile. begin throws
+    // DbError when the span cannot be started; end returns false when the undoing failed.
+    virtual void beginReadOnly(QSqlDatabase &db, bool nested) const = 0;
+    virtual bool endReadOnly(QSqlDatabase &db, bool nested) const = 0;
     // Table hint placed after a table name in a SELECT that must lock what it read until commit.
     virtual QString lockingReadHint() const = 0;
     // A derived table `alias` with the columns n (the position in the list, from 0) and code over

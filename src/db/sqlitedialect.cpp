@@ -42,6 +42,31 @@ void SqliteDialect::beginWriteTransaction(QSqlDatabase &db) const
         throw DbError(q.lastError(), QString());
 }
 
+// A savepoint opens a transaction when none is open and nests in one that is, so the same pair
+// serves both; query_only makes SQLite itself refuse every write meanwhile, in every attached
+// database.
+void SqliteDialect::beginReadOnly(QSqlDatabase &db, bool nested) const
+{
+    Q_UNUSED(nested);
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA query_only = 1")))
+        throw DbError(q.lastError(), QString());
+    if (!q.exec(QStringLiteral("SAVEPOINT spisarka_read_only"))) {
+        const QSqlError error = q.lastError();
+        q.exec(QStringLiteral("PRAGMA query_only = 0"));
+        throw DbError(error, QString());
+    }
+}
+
+bool SqliteDialect::endReadOnly(QSqlDatabase &db, bool nested) const
+{
+    Q_UNUSED(nested);
+    QSqlQuery q(db);
+    bool ok = q.exec(QStringLiteral("ROLLBACK TO spisarka_read_only"));
+    ok = q.exec(QStringLiteral("RELEASE spisarka_read_only")) && ok;
+    return q.exec(QStringLiteral("PRAGMA query_only = 0")) && ok;
+}
+
 QString SqliteDialect::lockingReadHint() const { return QString(); }
 
 // The texts travel as one JSON array. "limit -1" keeps the planner from merging the list into the

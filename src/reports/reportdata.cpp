@@ -1,9 +1,10 @@
 #include "reportdata.h"
 
+#include "db/dbconnection.h"
+#include "db/readonlystatement.h"
+#include "db/rowreader.h"
 #include "reporterror.h"
 #include "reporttemplate.h"
-#include "db/dbconnection.h"
-#include "db/rowreader.h"
 
 #include <QDir>
 #include <QSqlError>
@@ -17,6 +18,13 @@ int ReportRows::column(const QString &name) const
     return columnIndex.value(name.toLower(), -1);
 }
 
+QString ReportData::readOnlyRefusal(const QString &name, const QString &reason)
+{
+    return QStringLiteral("źródło danych „%1” może tylko odczytywać dane: wolno w nim napisać jedno polecenie SELECT "
+                          "(albo WITH … SELECT), a to zapytanie %2.")
+        .arg(name, reason);
+}
+
 std::shared_ptr<ReportRows> ReportData::run(DbConnection &connection, const ReportDataSourceDef &source,
                                             const ParameterLookup &parameter, const QString &templateName)
 {
@@ -24,6 +32,9 @@ std::shared_ptr<ReportRows> ReportData::run(DbConnection &connection, const Repo
         return ReportError(QStringLiteral("Błąd źródła danych „%1” wydruku „%2”:\n%3")
                                .arg(source.name, QDir::toNativeSeparators(templateName), serverText));
     };
+    if (const QString refusal = ReadOnlyStatement::refusal(source.sql); !refusal.isEmpty())
+        throw ReportError(QStringLiteral("Błąd w pliku wydruku „%1”: %2")
+                              .arg(QDir::toNativeSeparators(templateName), readOnlyRefusal(source.name, refusal)));
     try {
         connection.ensureConnected();
     } catch (const DbError &e) {

@@ -31,9 +31,13 @@ class ReportData
 public:
     using ParameterLookup = std::function<QVariant(const QString &name)>;
 
+    // Data sources only read: a statement that is not one SELECT (ReadOnlyStatement) is refused
+    // before it reaches the server. The caller runs them inside a ReadOnlyTransaction.
     // Throws ReportError with the server's text and the source's name when the statement fails.
     static std::shared_ptr<ReportRows> run(DbConnection &connection, const ReportDataSourceDef &source,
                                            const ParameterLookup &parameter, const QString &templateName);
+    // Why the data source `name` is refused, from ReadOnlyStatement's reason.
+    static QString readOnlyRefusal(const QString &name, const QString &reason);
 };
 
 } // namespace Spisarka

@@ -1,8 +1,9 @@
 #include "reportdocument.h"
 
+#include "pdffile.h"
+#include "reporterror.h"
 #include "common/dberror.h"
 
-#include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
@@ -47,22 +48,14 @@ void ReportDocument::layoutFirstPage()
 bool ReportDocument::exportPdf(const QString &path, const PageProgress &progress)
 {
     layoutFirstPage();
-    bool finished = false;
-    {
-        QPdfWriter writer(path);
-        QPageLayout layout = pageLayout();
-        layout.setMinimumMargins(QMarginsF());
-        layout.setMargins(QMarginsF());
-        writer.setPageLayout(layout);
-        writer.setCreator(QStringLiteral("Spisarka"));
-        QPainter painter;
-        if (!painter.begin(&writer))
-            throw DbError(QStringLiteral("Nie można zapisać pliku ") + path);
-        finished = paintAll(writer, painter, progress);
-        painter.end();
-    }
-    if (!finished)
-        QFile::remove(path);
+    PdfFile pdf(path, pageLayout(), QString(), 0);
+    QPainter painter;
+    if (!painter.begin(&pdf.writer()))
+        throw ReportError(PdfFile::failure(path, QString()));
+    const bool finished = paintAll(pdf.writer(), painter, progress);
+    painter.end();
+    if (finished)
+        pdf.commit(); // a stopped export leaves a file of that name as it was
     return finished;
 }
 

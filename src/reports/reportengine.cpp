@@ -6,9 +6,11 @@
 #include "reportoutput.h"
 #include "reporttemplate.h"
 #include "db/datamodule.h"
+#include "db/readonlytransaction.h"
 
 #include <QDir>
 #include <QPrinter>
+#include <optional>
 
 namespace Spisarka {
 
@@ -90,9 +92,29 @@ struct ReportEngineState
         };
         std::map<QString, std::shared_ptr<ReportRows>> main;
         std::map<QString, std::map<QString, std::shared_ptr<ReportRows>>> subs;
-        runAll(t.content, main);
+        bool anySource = !t.content.dataSources.empty();
         for (const auto &[name, content] : t.subreports)
-            runAll(content, subs[name]);
+            anySource = anySource || !content.dataSources.empty();
+        if (anySource) {
+            // A template is a file anyone may have edited: whatever its statements might change
+            // is undone, and the rows of all its sources are read in one span.
+            DbConnection &connection = currentConnection();
+            std::optional<ReadOnlyTransaction> readOnly;
+            try {
+                readOnly.emplace(connection);
+            } catch (const DbError &e) {
+                throw ReportError(
+                    QStringLiteral("Wydruk „%1” nie może odczytać danych:\n%2").arg(shownPath(), e.message()));
+            }
+            runAll(t.content, main);
+            for (const auto &[name, content] : t.subreports)
+                runAll(content, subs[name]);
+            try {
+                readOnly->end();
+            } catch (const DbError &e) {
+                throw ReportError(QStringLiteral("Wydruk „%1”: %2").arg(shownPath(), e.message()));
+            }
+        }
         rows = std::move(main);
         subreportRows = std::move(subs);
         haveData = true;

@@ -3,22 +3,70 @@
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 
 namespace Spisarka {
 
 struct ReportExprNode
 {
-    enum class Kind { Literal, Parameter, Formula, Field, Special, Negate, Not, Binary, Call, Aggregate };
+    enum class Kind { Literal, Parameter, Formula, Field, Special, Negate, Not, Binary, Chain, Call, Aggregate };
     Kind kind = Kind::Literal;
     QVariant value;          // Literal
-    QString name;            // Parameter, Formula, Field (field name), Special, Binary (operator), Call
+    QString name;            // Parameter, Formula, Field (field name), Special, Binary (comparison), Call
     QString source;          // Field of another data source
     int aggregateId = -1;    // Aggregate
     std::vector<std::shared_ptr<ReportExprNode>> args;
+    // Chain: operands joined left to right by operators of one level (and; or; + - &; * /), one
+    // fewer than args. A long chain is one node, so neither evaluating nor freeing it recurses.
+    QStringList ops;
 };
 
 namespace {
+
+// Limits that keep a template (a file anyone may have edited) from exhausting the stack or the
+// time of the program. Real expressions stay far below them.
+constexpr int maxNesting = 64;                 // brackets, calls, "not" and "-" inside each other
+constexpr int maxNodes = 10000;                // literals, names, operators and calls in one expression
+constexpr int maxEvaluationDepth = 256;        // with formulas that read other formulas
+constexpr qint64 maxEvaluationSteps = 1000000; // one evaluation, formulas included
+constexpr int maxExpressionsPerText = 1000;    // {…} in the text of one item
+constexpr int maxDecimals = 10;                // number(x, decimals)
+constexpr double maxDayCount = 3.0e6;          // days since 1800 a date may be (about 8,000 years)
+
+// A text quoted in a message: an expression of a hostile template may be megabytes long.
+QString shortened(const QString &text)
+{
+    constexpr qsizetype shown = 100;
+    return text.size() <= shown ? text : text.left(shown) + QStringLiteral("…");
+}
+
+thread_local int evaluationDepth = 0;
+thread_local qint64 evaluationSteps = 0;
+
+// Counts one node of the running evaluation; the count of steps starts again with every outermost
+// evaluation.
+class EvaluationGuard
+{
+public:
+    EvaluationGuard()
+    {
+        if (evaluationDepth == 0)
+            evaluationSteps = 0;
+        if (evaluationDepth >= maxEvaluationDepth)
+            throw ReportExpressionLimit(QStringLiteral("wyrażenie jest zagnieżdżone zbyt głęboko (także przez "
+                                                       "formuły odwołujące się do innych formuł, najwyżej %1 poziomów)")
+                                            .arg(maxEvaluationDepth));
+        if (++evaluationSteps > maxEvaluationSteps)
+            throw ReportExpressionLimit(QStringLiteral("obliczenie wyrażenia jest zbyt długie (formuły odwołują się "
+                                                       "do innych formuł zbyt wiele razy, najwyżej %1 kroków)")
+                                            .arg(maxEvaluationSteps));
+        ++evaluationDepth;
+    }
+    ~EvaluationGuard() { --evaluationDepth; }
+    EvaluationGuard(const EvaluationGuard &) = delete;
+    EvaluationGuard &operator=(const EvaluationGuard &) = delete;
+};
 
 const QStringList specialNames = {QStringLiteral("PageNumber"), QStringLiteral("PageCount"),
                                   QStringLiteral("LineNumber"), QStringLiteral("GroupLineNumber")};
@@ -106,8 +154,11 @@ QDate dateOf(const QVariant &v)
         break;
     }
     double d = 0;
-    if (toNumber(v, &d))
+    if (toNumber(v, &d)) {
+        if (!(std::abs(d) <= maxDayCount))
+            return QDate();
         return QDate(1800, 12, 28).addDays(qint64(std::floor(d)));
+    }
     const QString s = v.toString().trimmed();
     QDate date = QDate::fromString(s.left(10), Qt::ISODate);
     if (!date.isValid())
@@ -131,16 +182,44 @@ public:
             return node;
         } catch (const QString &message) {
             if (error)
-                *error = QStringLiteral("Błąd w wyrażeniu „%1”: %2").arg(mText, message);
+                *error = QStringLiteral("Błąd w wyrażeniu „%1”: %2").arg(shortened(mText), message);
             return {};
         }
     }
 
     std::vector<ReportExpression::Aggregate> aggregates;
+    QStringList formulas; // names read with @, as written
     bool usesPageCount = false;
 
 private:
     [[noreturn]] void fail(const QString &message) { throw message; }
+
+    // One level of nesting while it is parsed; the parser itself recurses once per level.
+    class Nest
+    {
+    public:
+        explicit Nest(Parser &parser)
+            : mParser(parser)
+        {
+            if (++mParser.mDepth > maxNesting)
+                mParser.fail(QStringLiteral("wyrażenie jest zagnieżdżone zbyt głęboko (najwyżej %1 poziomy "
+                                            "nawiasów, wywołań funkcji, „not” i „-”)")
+                                 .arg(maxNesting));
+        }
+        ~Nest() { --mParser.mDepth; }
+        Nest(const Nest &) = delete;
+        Nest &operator=(const Nest &) = delete;
+
+    private:
+        Parser &mParser;
+    };
+
+    std::shared_ptr<ReportExprNode> node()
+    {
+        if (++mNodes > maxNodes)
+            fail(QStringLiteral("wyrażenie jest zbyt długie (najwyżej %1 elementów)").arg(maxNodes));
+        return std::make_shared<ReportExprNode>();
+    }
 
     void skipSpace()
     {
@@ -151,7 +230,7 @@ private:
     bool accept(const QString &token)
     {
         skipSpace();
-        if (mText.mid(mPos, token.size()).compare(token, Qt::CaseInsensitive) != 0)
+        if (QStringView(mText).mid(mPos, token.size()).compare(token, Qt::CaseInsensitive) != 0)
             return false;
         // A keyword must not run into an identifier.
         if (token.at(0).isLetter() && mPos + token.size() < mText.size()) {
@@ -169,39 +248,56 @@ private:
             fail(QStringLiteral("brak „%1”").arg(token));
     }
 
-    static std::shared_ptr<ReportExprNode> binary(const QString &op, std::shared_ptr<ReportExprNode> a,
-                                                  std::shared_ptr<ReportExprNode> b)
+    std::shared_ptr<ReportExprNode> binary(const QString &op, std::shared_ptr<ReportExprNode> a,
+                                           std::shared_ptr<ReportExprNode> b)
     {
-        auto node = std::make_shared<ReportExprNode>();
-        node->kind = ReportExprNode::Kind::Binary;
-        node->name = op;
-        node->args = {std::move(a), std::move(b)};
-        return node;
+        auto n = node();
+        n->kind = ReportExprNode::Kind::Binary;
+        n->name = op;
+        n->args = {std::move(a), std::move(b)};
+        return n;
+    }
+
+    // Operands of one level joined by its operators, left to right: one node for the whole chain.
+    template <class Operand> std::shared_ptr<ReportExprNode> parseChain(const QStringList &ops, Operand operand)
+    {
+        auto first = (this->*operand)();
+        std::shared_ptr<ReportExprNode> chain;
+        for (;;) {
+            const auto op = std::find_if(ops.begin(), ops.end(), [this](const QString &o) { return accept(o); });
+            if (op == ops.end())
+                return chain ? chain : first;
+            if (!chain) {
+                chain = node();
+                chain->kind = ReportExprNode::Kind::Chain;
+                chain->args.push_back(std::move(first));
+            }
+            chain->ops.append(*op);
+            chain->args.push_back((this->*operand)());
+        }
     }
 
     std::shared_ptr<ReportExprNode> parseOr()
     {
-        auto left = parseAnd();
-        while (accept(QStringLiteral("or")))
-            left = binary(QStringLiteral("or"), left, parseAnd());
-        return left;
+        const Nest nest(*this);
+        static const QStringList ops = {QStringLiteral("or")};
+        return parseChain(ops, &Parser::parseAnd);
     }
 
     std::shared_ptr<ReportExprNode> parseAnd()
     {
-        auto left = parseNot();
-        while (accept(QStringLiteral("and")))
-            left = binary(QStringLiteral("and"), left, parseNot());
-        return left;
+        static const QStringList ops = {QStringLiteral("and")};
+        return parseChain(ops, &Parser::parseNot);
     }
 
     std::shared_ptr<ReportExprNode> parseNot()
     {
         if (accept(QStringLiteral("not"))) {
-            auto node = std::make_shared<ReportExprNode>();
-            node->kind = ReportExprNode::Kind::Not;
-            node->args = {parseNot()};
-            return node;
+            const Nest nest(*this);
+            auto n = node();
+            n->kind = ReportExprNode::Kind::Not;
+            n->args = {parseNot()};
+            return n;
         }
         return parseCompare();
     }
@@ -220,39 +316,24 @@ private:
 
     std::shared_ptr<ReportExprNode> parseAdditive()
     {
-        auto left = parseMultiplicative();
-        for (;;) {
-            if (accept(QStringLiteral("+")))
-                left = binary(QStringLiteral("+"), left, parseMultiplicative());
-            else if (accept(QStringLiteral("-")))
-                left = binary(QStringLiteral("-"), left, parseMultiplicative());
-            else if (accept(QStringLiteral("&")))
-                left = binary(QStringLiteral("&"), left, parseMultiplicative());
-            else
-                return left;
-        }
+        static const QStringList ops = {QStringLiteral("+"), QStringLiteral("-"), QStringLiteral("&")};
+        return parseChain(ops, &Parser::parseMultiplicative);
     }
 
     std::shared_ptr<ReportExprNode> parseMultiplicative()
     {
-        auto left = parseUnary();
-        for (;;) {
-            if (accept(QStringLiteral("*")))
-                left = binary(QStringLiteral("*"), left, parseUnary());
-            else if (accept(QStringLiteral("/")))
-                left = binary(QStringLiteral("/"), left, parseUnary());
-            else
-                return left;
-        }
+        static const QStringList ops = {QStringLiteral("*"), QStringLiteral("/")};
+        return parseChain(ops, &Parser::parseUnary);
     }
 
     std::shared_ptr<ReportExprNode> parseUnary()
     {
         if (accept(QStringLiteral("-"))) {
-            auto node = std::make_shared<ReportExprNode>();
-            node->kind = ReportExprNode::Kind::Negate;
-            node->args = {parseUnary()};
-            return node;
+            const Nest nest(*this);
+            auto n = node();
+            n->kind = ReportExprNode::Kind::Negate;
+            n->args = {parseUnary()};
+            return n;
         }
         return parsePrimary();
     }
@@ -274,7 +355,7 @@ private:
         skipSpace();
         if (mPos >= mText.size())
             fail(QStringLiteral("niepełne wyrażenie"));
-        auto node = std::make_shared<ReportExprNode>();
+        auto node = this->node();
         const QChar c = mText.at(mPos);
         if (c == QLatin1Char('(')) {
             ++mPos;
@@ -320,6 +401,7 @@ private:
             ++mPos;
             node->kind = ReportExprNode::Kind::Formula;
             node->name = identifier();
+            formulas.append(node->name);
             return node;
         }
         const QString name = identifier();
@@ -379,7 +461,7 @@ private:
             fail(QStringLiteral("nieznana funkcja %1").arg(name));
         if (int(args.size()) < it->first || int(args.size()) > it->second)
             fail(QStringLiteral("zła liczba argumentów funkcji %1").arg(name));
-        auto node = std::make_shared<ReportExprNode>();
+        auto node = this->node();
         node->name = name;
         node->args = std::move(args);
         using F = ReportExpression::Aggregate::Function;
@@ -400,6 +482,8 @@ private:
 
     const QString &mText;
     int mPos = 0;
+    int mDepth = 0;
+    int mNodes = 0;
     int *mNextAggregate;
 };
 
@@ -440,6 +524,7 @@ ReportExpression ReportExpression::compile(const QString &text, QString *error, 
     if (expression.mRoot) {
         expression.mAggregates = std::move(parser.aggregates);
         expression.mUsesPageCount = parser.usesPageCount;
+        expression.mFormulas = std::move(parser.formulas);
     }
     return expression;
 }
@@ -451,6 +536,7 @@ QVariant ReportExpression::evaluate(const ReportEvalContext &context) const
 
 QVariant ReportExpression::evaluateNode(const ReportExprNode *node, const ReportEvalContext &context)
 {
+    const EvaluationGuard guard;
     using K = ReportExprNode::Kind;
     switch (node->kind) {
     case K::Literal:
@@ -471,14 +557,24 @@ QVariant ReportExpression::evaluateNode(const ReportExprNode *node, const Report
     }
     case K::Not:
         return !truthOf(evaluateNode(node->args[0].get(), context));
+    case K::Chain: {
+        const QString &first = node->ops.front();
+        if (first == QLatin1String("and") || first == QLatin1String("or")) {
+            // One level's chain holds one of the two only; both stop at the first operand that
+            // decides.
+            const bool stopAt = first == QLatin1String("or");
+            for (const auto &operand : node->args)
+                if (truthOf(evaluateNode(operand.get(), context)) == stopAt)
+                    return stopAt;
+            return !stopAt;
+        }
+        QVariant value = evaluateNode(node->args.front().get(), context);
+        for (size_t i = 1; i < node->args.size(); ++i)
+            value = arithmetic(node->ops.at(qsizetype(i - 1)), value, evaluateNode(node->args[i].get(), context));
+        return value;
+    }
     case K::Binary: {
         const QString &op = node->name;
-        if (op == QLatin1String("and"))
-            return truthOf(evaluateNode(node->args[0].get(), context))
-                   && truthOf(evaluateNode(node->args[1].get(), context));
-        if (op == QLatin1String("or"))
-            return truthOf(evaluateNode(node->args[0].get(), context))
-                   || truthOf(evaluateNode(node->args[1].get(), context));
         const QVariant a = evaluateNode(node->args[0].get(), context);
         const QVariant b = evaluateNode(node->args[1].get(), context);
         if (op == QLatin1String("="))
@@ -526,7 +622,11 @@ QVariant ReportExpression::evaluateNode(const ReportExprNode *node, const Report
             double d = 0;
             if (!toNumber(arg(0), &d))
                 return QString();
-            const int decimals = node->args.size() > 1 ? arg(1).toInt() : 0;
+            double wanted = 0;
+            if (node->args.size() > 1 && !toNumber(arg(1), &wanted))
+                wanted = 0;
+            // Read as a number before it is capped: a count beyond the range of int must not wrap.
+            const int decimals = wanted >= maxDecimals ? maxDecimals : (wanted > 0 ? int(wanted) : 0);
             QLocale pl(QLocale::Polish, QLocale::Poland);
             return pl.toString(d, 'f', decimals);
         }
@@ -565,6 +665,7 @@ ReportTextTemplate ReportTextTemplate::compile(const QString &text, QString *err
     ReportTextTemplate result;
     QString literal;
     int i = 0;
+    int expressions = 0;
     const auto flush = [&]() {
         if (!literal.isEmpty()) {
             result.mParts.push_back({literal, nullptr});
@@ -590,7 +691,14 @@ ReportTextTemplate ReportTextTemplate::compile(const QString &text, QString *err
             }
             if (j >= text.size()) {
                 if (error)
-                    *error = QStringLiteral("Niezamknięty nawias klamrowy w tekście „%1”").arg(text);
+                    *error = QStringLiteral("Niezamknięty nawias klamrowy w tekście „%1”").arg(shortened(text));
+                return {};
+            }
+            if (++expressions > maxExpressionsPerText) {
+                if (error)
+                    *error = QStringLiteral("Tekst „%1” zawiera zbyt wiele wyrażeń (najwyżej %2).")
+                                 .arg(shortened(text))
+                                 .arg(maxExpressionsPerText);
                 return {};
             }
             auto expression = std::make_shared<ReportExpression>(

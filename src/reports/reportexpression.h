@@ -1,5 +1,8 @@
 #pragma once
+#include "reporterror.h"
+
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <memory>
 #include <vector>
@@ -24,12 +27,23 @@ public:
 
 struct ReportExprNode;
 
+// An evaluation that went too deep or took too many steps (formulas reading each other over and
+// over); the layout names the template it came from.
+class ReportExpressionLimit : public ReportError
+{
+public:
+    using ReportError::ReportError;
+};
+
 // One compiled expression of the items' small language:
 //   literals 12, 1.5, 'text' ('' inside for a quote); :param; @formula; field or source.field;
 //   PageNumber, PageCount, LineNumber; + - * / (+ joins texts), & (joins), = <> < > <= >=,
 //   and, or, not; functions iif(c, a, b), date(x), today(), text(x), number(x, decimals),
 //   upper(x), isnull(x), coalesce(a, b), sum(x), count(), min(x), max(x).
 // date(x) writes a date as dd.MM.yyyy; a number is taken as whole days since 28 December 1800.
+// Limits (docs/report-templates.md): 64 levels of nesting and 10,000 elements per expression at
+// compile time; 256 levels and a million steps per evaluation (ReportExpressionLimit); number()
+// writes at most 10 decimals; a text holds at most 1,000 expressions.
 class ReportExpression
 {
 public:
@@ -56,6 +70,8 @@ public:
     static QVariant evaluateNode(const ReportExprNode *node, const ReportEvalContext &context);
     // Does the expression read PageCount (then its text is only known after the first pass)?
     bool usesPageCount() const { return mUsesPageCount; }
+    // The formulas it reads ("@name"), as written.
+    const QStringList &formulaNames() const { return mFormulas; }
 
     // The text a value is shown as: integers plainly, other numbers with a decimal comma, dates as
     // dd.MM.yyyy, booleans as "Tak"/"Nie".
@@ -65,6 +81,7 @@ private:
     std::shared_ptr<ReportExprNode> mRoot;
     std::vector<Aggregate> mAggregates;
     bool mUsesPageCount = false;
+    QStringList mFormulas;
 };
 
 // A text with embedded expressions in braces: "Strona {PageNumber} z {PageCount}". "{{" and "}}"

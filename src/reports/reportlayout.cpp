@@ -702,6 +702,7 @@ ReportLayout::ReportLayout(const ReportRenderInput &input) : mInput(input)
                                   .arg(t.formulas[i].name, QDir::toNativeSeparators(t.path), error));
         mFormulas.push_back(std::move(e));
     }
+    checkFormulaCycles();
     const auto scan = [this](const ReportContent &c) {
         for (const auto &use : c.aggregates)
             mAggregateCount = std::max(mAggregateCount, use.aggregate.id + 1);
@@ -721,10 +722,63 @@ ReportLayout::ReportLayout(const ReportRenderInput &input) : mInput(input)
 
 ReportLayout::~ReportLayout() = default;
 
+// A formula that reads itself, directly or through others, would be evaluated without end. The
+// formulas are walked with a stack of their own: a chain of thousands must not use up the real one.
+void ReportLayout::checkFormulaCycles() const
+{
+    const ReportTemplate &t = *mInput.tmpl;
+    const size_t n = mFormulas.size();
+    std::vector<std::vector<size_t>> reads(n);
+    for (size_t i = 0; i < n; ++i)
+        for (const QString &name : mFormulas[i].formulaNames())
+            if (const int j = t.formulaIndex(name); j >= 0)
+                reads[i].push_back(size_t(j));
+    enum State { New, OnPath, Done };
+    std::vector<State> state(n, New);
+    for (size_t start = 0; start < n; ++start) {
+        if (state[start] != New)
+            continue;
+        std::vector<std::pair<size_t, size_t>> path{{start, 0}}; // formula, next of its reads
+        state[start] = OnPath;
+        while (!path.empty()) {
+            const size_t at = path.back().first;
+            if (path.back().second == reads[at].size()) {
+                state[at] = Done;
+                path.pop_back();
+                continue;
+            }
+            const size_t next = reads[at][path.back().second++];
+            if (state[next] == OnPath) {
+                QStringList names;
+                bool inCycle = false;
+                for (const auto &step : path) {
+                    inCycle = inCycle || step.first == next;
+                    if (inCycle)
+                        names << t.formulas[step.first].name;
+                }
+                names << t.formulas[next].name;
+                throw ReportError(QStringLiteral("Błąd w pliku wydruku „%1”: formuła „%2” odwołuje się do samej "
+                                                 "siebie (%3).")
+                                      .arg(QDir::toNativeSeparators(t.path), t.formulas[next].name,
+                                           names.join(QStringLiteral(" → "))));
+            }
+            if (state[next] == New) {
+                state[next] = OnPath;
+                path.emplace_back(next, 0);
+            }
+        }
+    }
+}
+
 int ReportLayout::run(int pageCount, bool countOnly, const std::function<void(PreparedPage &&)> &sink) const
 {
     ReportLayoutPass pass(*this, mInput.tmpl->content, mInput.rows, nullptr);
-    return pass.runPaged(pageCount, countOnly, sink);
+    try {
+        return pass.runPaged(pageCount, countOnly, sink);
+    } catch (const ReportExpressionLimit &e) {
+        throw ReportError(QStringLiteral("Błąd w pliku wydruku „%1”: %2.")
+                              .arg(QDir::toNativeSeparators(mInput.tmpl->path), e.message()));
+    }
 }
 
 std::shared_ptr<PreparedReport> ReportLayout::prepare() const

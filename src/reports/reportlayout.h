@@ -47,6 +47,7 @@ public:
 
 private:
     friend class ReportLayoutPass;
+    void checkFormulaCycles() const; // throws ReportError
     const ReportRenderInput &mInput;
     std::vector<ReportExpression> mFormulas;
     int mAggregateCount = 0;

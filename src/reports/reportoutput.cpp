@@ -1,16 +1,16 @@
 #include "reportoutput.h"
 
+#include "pdffile.h"
 #include "reporterror.h"
 #include "reportfontmetrics.h"
 #include "reportlayout.h"
 #include "reporttemplate.h"
 
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QImage>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QPrinter>
 
 namespace Spisarka {
@@ -142,47 +142,26 @@ int ReportOutput::writePdf(const ReportLayout &layout, const QString &fileName, 
     } catch (const Stopped &) {
         return -1;
     }
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw ReportError(QStringLiteral("Nie można zapisać pliku PDF „%1”: %2")
-                              .arg(QDir::toNativeSeparators(fileName), file.errorString()));
-    bool ok = true;
-    bool stopped = false;
-    {
-        QPdfWriter writer(&file);
-        writer.setPageLayout(withoutMargins(t.pageLayout));
-        writer.setResolution(600);
-        writer.setCreator(QStringLiteral("Spisarka"));
-        writer.setTitle(title);
-        QPainter painter;
-        if (!painter.begin(&writer)) {
-            ok = false;
-        } else {
-            const qreal scale = writer.resolution() / 72.0;
-            int index = 0;
-            try {
-                layout.run(pages, false, [&](PreparedPage &&page) {
-                    if (progress && !progress(index + 1, pages))
-                        throw Stopped();
-                    if (index++ > 0)
-                        writer.newPage();
-                    paintPage(painter, page, t.fonts, scale);
-                });
-            } catch (const Stopped &) {
-                stopped = true;
-            }
-            ok = painter.end();
-        }
+    PdfFile pdf(fileName, t.pageLayout, title, 600);
+    QPainter painter;
+    if (!painter.begin(&pdf.writer()))
+        throw ReportError(PdfFile::failure(fileName, QString()));
+    const qreal scale = pdf.writer().resolution() / 72.0;
+    int index = 0;
+    try {
+        layout.run(pages, false, [&](PreparedPage &&page) {
+            if (progress && !progress(index + 1, pages))
+                throw Stopped();
+            if (index++ > 0)
+                pdf.writer().newPage();
+            paintPage(painter, page, t.fonts, scale);
+        });
+    } catch (const Stopped &) {
+        painter.end();
+        return -1; // the file of that name, if any, stays as it was
     }
-    file.close();
-    if (stopped) {
-        file.remove();
-        return -1;
-    }
-    if (!ok || file.error() != QFileDevice::NoError) {
-        file.remove();
-        throw ReportError(QStringLiteral("Nie można zapisać pliku PDF „%1”.").arg(QDir::toNativeSeparators(fileName)));
-    }
+    painter.end();
+    pdf.commit();
     return pages;
 }
 

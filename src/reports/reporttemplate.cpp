@@ -1,6 +1,8 @@
 #include "reporttemplate.h"
 
+#include "reportdata.h"
 #include "reporterror.h"
+#include "db/readonlystatement.h"
 #include "db/sqlquery.h"
 
 #include <QFile>
@@ -14,6 +16,10 @@ namespace Spisarka {
 namespace {
 
 constexpr qreal pointsPerMm = 72.0 / 25.4;
+// Subreports inside subreports, counted from the report's own bands.
+constexpr int maxSubreportLevels = 8;
+// Subreports laid out for one placing of a subreport, those inside it included.
+constexpr qint64 maxSubreportsLaidOut = 1000;
 const QString rootElement = QStringLiteral("spisarka-report");
 
 // Reads one template; every problem becomes a Polish message with the line it was found on.
@@ -56,6 +62,7 @@ public:
         finishContent(mT.content);
         for (auto &[name, content] : mT.subreports)
             finishContent(content);
+        checkSubreportNesting();
     }
 
 private:
@@ -234,6 +241,8 @@ private:
             source.sql = mXml.readElementText().trimmed();
             if (source.sql.isEmpty())
                 fail(QStringLiteral("źródło danych „%1” bez zapytania").arg(source.name));
+            if (const QString refusal = ReadOnlyStatement::refusal(source.sql); !refusal.isEmpty())
+                fail(ReportData::readOnlyRefusal(source.name, refusal));
             source.placeholders = SqlQuery::placeholders(source.sql);
             content.dataSources.push_back(source);
         } else if (name == QLatin1String("band")) {
@@ -477,6 +486,110 @@ private:
                                       .arg(line)
                                       .arg(name));
         }
+    }
+
+    // The subreports placed in the bands of a content, lower case, in the order they stand.
+    static QStringList placedSubreports(const ReportContent &content)
+    {
+        QStringList names;
+        const auto scan = [&names](const std::optional<ReportBandDef> &band) {
+            if (!band)
+                return;
+            for (const ReportItemDef &item : band->items)
+                if (item.kind == ReportItemDef::Kind::Subreport)
+                    names << item.rawText.toLower();
+        };
+        scan(content.reportHeader);
+        scan(content.pageHeader);
+        scan(content.reportFooter);
+        scan(content.pageFooter);
+        for (const ReportSectionDef &section : content.sections) {
+            scan(section.columnHeader);
+            scan(section.detail);
+            scan(section.footer);
+            scan(section.noData);
+            for (const ReportGroupDef &group : section.groups) {
+                scan(group.header);
+                scan(group.footer);
+            }
+        }
+        return names;
+    }
+
+    // A subreport is laid out inside the band that places it, so one that places itself (directly
+    // or through others) would be laid out without end, and a deep chain of them would use up the
+    // stack. Walked with a stack of its own, each subreport once.
+    void checkSubreportNesting()
+    {
+        std::map<QString, QStringList> places;
+        for (const auto &[name, content] : mT.subreports)
+            places[name] = placedSubreports(content);
+        enum State { New, OnPath, Done };
+        std::map<QString, State> state;
+        std::map<QString, int> levels; // the subreport and those inside it, at the deepest
+        std::map<QString, qint64> laidOut; // subreports laid out for one placing of it, itself included
+        for (const auto &[start, unused] : places) {
+            if (state[start] != New)
+                continue;
+            std::vector<std::pair<QString, qsizetype>> path{{start, 0}};
+            state[start] = OnPath;
+            while (!path.empty()) {
+                const QString at = path.back().first;
+                const QStringList &inside = places[at];
+                if (path.back().second == inside.size()) {
+                    int deepest = 0;
+                    qint64 count = 1;
+                    for (const QString &name : inside) {
+                        deepest = std::max(deepest, levels[name]);
+                        count = std::min(count + laidOut[name], maxSubreportsLaidOut + 1);
+                    }
+                    levels[at] = deepest + 1;
+                    laidOut[at] = count;
+                    state[at] = Done;
+                    path.pop_back();
+                    continue;
+                }
+                const QString next = inside.at(path.back().second++);
+                if (state[next] == OnPath) {
+                    QStringList names;
+                    bool inCycle = false;
+                    for (const auto &step : path) {
+                        inCycle = inCycle || step.first == next;
+                        if (inCycle)
+                            names << step.first;
+                    }
+                    names << next;
+                    throw ReportError(
+                        QStringLiteral("Błąd w pliku wydruku „%1”: podraport „%2” zawiera sam siebie (%3).")
+                            .arg(QDir::toNativeSeparators(mPath), next, names.join(QStringLiteral(" → "))));
+                }
+                if (state[next] == New) {
+                    if (int(path.size()) >= maxSubreportLevels)
+                        tooDeep();
+                    state[next] = OnPath;
+                    path.emplace_back(next, 0);
+                }
+            }
+        }
+        for (const QString &name : placedSubreports(mT.content)) {
+            if (levels[name] > maxSubreportLevels)
+                tooDeep();
+            // Each placing lays its subreports out again: a few levels of many placings each
+            // would multiply into more than any machine lays out.
+            if (laidOut[name] > maxSubreportsLaidOut)
+                throw ReportError(QStringLiteral("Błąd w pliku wydruku „%1”: podraport „%2” zawiera zbyt wiele "
+                                                 "podraportów (razem z zawartymi w nich najwyżej %3).")
+                                      .arg(QDir::toNativeSeparators(mPath), name)
+                                      .arg(maxSubreportsLaidOut));
+        }
+    }
+
+    [[noreturn]] void tooDeep()
+    {
+        throw ReportError(QStringLiteral("Błąd w pliku wydruku „%1”: podraporty są zagnieżdżone zbyt głęboko "
+                                         "(najwyżej %2 poziomów).")
+                              .arg(QDir::toNativeSeparators(mPath))
+                              .arg(maxSubreportLevels));
     }
 
     QXmlStreamReader mXml;

@@ -169,6 +169,47 @@ private Q_SLOTS:
         QVERIFY2(content.contains(QStringLiteral("KEVTECH")), qPrintable(content));
     }
 
+    // A render that fails once its pages are being painted ends with the message and exit code 1,
+    // and leaves a PDF already there under that name as it was, with nothing beside it.
+    void failedRenderKeepsExistingPdf()
+    {
+        if (!QFileInfo(program()).isExecutable())
+            QSKIP("the program is not built");
+        QTemporaryDir dir;
+        const QString templateFile = dir.filePath(QStringLiteral("zly.rpt"));
+        {
+            QFile t(templateFile);
+            QVERIFY(t.open(QIODevice::WriteOnly));
+            t.write(R"(<spisarka-report>
+  <datasource name="karty">select srt_NrInwent as Nr from cdn.Trwale</datasource>
+  <section source="karty"><band kind="detail" height="6">
+    <text x="0" y="0" width="40" height="6">{Nr}</text><text x="40" y="0" width="40" height="6">{NieMaPola}</text>
+  </band></section>
+</spisarka-report>)");
+        }
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("PDF")));
+        const QString pdf = dir.filePath(QStringLiteral("PDF/wydruk.pdf"));
+        const QByteArray previous = "%PDF-1.4 poprzedni wydruk";
+        {
+            QFile f(pdf);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(previous);
+        }
+        QByteArray errors;
+        const int code = run({QStringLiteral("--program-dir"), dir.path(), QStringLiteral("--demo"),
+                              QStringLiteral("--render-report"), templateFile, QStringLiteral("--pdf"), pdf},
+                             &errors);
+        const QString err = QString::fromUtf8(errors);
+        QVERIFY2(code == 1, qPrintable(err));
+        QVERIFY2(err.contains(QStringLiteral("„NieMaPola”")) && err.contains(QStringLiteral("zly.rpt")),
+                 qPrintable(err));
+        QFile f(pdf);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), previous);
+        QCOMPARE(QDir(dir.filePath(QStringLiteral("PDF"))).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("wydruk.pdf")});
+    }
+
     // An existing file may hold somebody's sheets and users: it is replaced only with --force.
     void existingFileIsKeptWithoutForce()
     {

@@ -1,11 +1,13 @@
 #include "common/dberror.h"
 #include "support/mssqldatabase.h"
 #include "support/testguard.h"
+#include "support/readonlysourcecases.h"
 #include "support/reportcases.h"
 #include "support/countchangecases.h"
 
 #include <QTemporaryDir>
 
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Spisarka;
@@ -65,7 +67,44 @@ private Q_SLOTS:
         SPISARKA_TEST_CATCH
     }
 
+    // A template's data sources only read on SQL Server too: what would write is refused, what
+    // reads runs, and what a statement wrote inside the read-only span is rolled back.
+    void writingStatementsRefused_data() { Test::ReadOnlySourceCases::addRefused(); }
+    void writingStatementsRefused()
+    {
+        try {
+            Test::ReadOnlySourceCases::checkRefused(mDb, mDir.path(), mRecords);
+        }
+        SPISARKA_TEST_CATCH
+    }
+
+    void readingStatementsRun_data() { Test::ReadOnlySourceCases::addAccepted(); }
+    void readingStatementsRun()
+    {
+        try {
+            Test::ReadOnlySourceCases::checkAccepted(mDb, mDir.path(), mRecords);
+        }
+        SPISARKA_TEST_CATCH
+    }
+
+    void writesInsideAreUndone()
+    {
+        try {
+            Test::ReadOnlySourceCases::checkWritesUndone(mDb, mRecords);
+        }
+        SPISARKA_TEST_CATCH
+    }
+
+    void callerTransactionKept()
+    {
+        try {
+            Test::ReadOnlySourceCases::checkCallerTransactionKept(mDb, mDir.path());
+        }
+        SPISARKA_TEST_CATCH
+    }
+
 private:
+    QTemporaryDir mDir;
     Test::MssqlDatabase mDb;
     Test::ReportCases::Records mRecords;
 };

@@ -56,6 +56,7 @@ private Q_SLOTS:
     void shippedTemplates();
     void templateFaults_data();
     void templateFaults();
+    void failedPassKeepsExistingPdf();
 
 private:
     QString brokenTemplate(const QString &from, const QString &to);
@@ -216,6 +217,49 @@ void TestPrintEngine::templateFaults()
     QVERIFY(!error.isEmpty());
     QVERIFY2(error.contains(message), qPrintable(error));
     QVERIFY(!QFile::exists(env.base.programDir + QStringLiteral("/PDF")));
+}
+
+// A pass whose render fails once its pages are being painted leaves the PDF of the same name (an
+// earlier print in the same second, or a file the user keeps) as it was, and no other file.
+void TestPrintEngine::failedPassKeepsExistingPdf()
+{
+    PdfOnlyEnvironment env = mEnv;
+    env.base.copies = QStringLiteral("0");
+    env.base.programDir = mDb->dir() + QStringLiteral("/nieudany");
+    env.base.templatePath = mDb->dir() + QStringLiteral("/nieudany.rpt");
+    {
+        QFile t(env.base.templatePath);
+        QVERIFY(t.open(QIODevice::WriteOnly));
+        t.write(R"(<spisarka-report>
+  <parameter name="CDNAplikacja"/><parameter name="CDNFUlica2"/><parameter name="CDNFMiasto2"/>
+  <parameter name="CDNFirma5"/><parameter name="CDNFirma4"/><parameter name="KodOper"/>
+  <parameter name="id" type="integer"/>
+  <datasource name="pozycje">select aie_Lp as Lp from cdn.KEVInwArkuszeElem where aie_ainId = :id order by aie_Lp</datasource>
+  <subreport name="operator"/>
+  <section source="pozycje"><band kind="detail" height="6">
+    <text x="0" y="0" width="20" height="6">{Lp}</text><text x="20" y="0" width="50" height="6">{NazwaPola}</text>
+  </band></section>
+</spisarka-report>)");
+    }
+    const QString pdf = env.base.programDir + QStringLiteral("/PDF/podkladka_AI_7_2016_20161020093015.pdf");
+    QVERIFY(QDir().mkpath(QFileInfo(pdf).path()));
+    const QByteArray previous = "%PDF-1.4 wydruk sprzed chwili";
+    {
+        QFile f(pdf);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(previous);
+    }
+    QString error;
+    try {
+        PrintJob(PrintCommand::Underlay, env, mSource).run();
+    } catch (const DbError &e) {
+        error = e.message();
+    }
+    QVERIFY2(error.contains(QStringLiteral("„NazwaPola”")), qPrintable(error));
+    QFile f(pdf);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), previous);
+    QCOMPARE(QDir(QFileInfo(pdf).path()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(pdf).fileName()});
 }
 
 void TestPrintEngine::shippedTemplates_data()

@@ -1,5 +1,6 @@
-#include "reports/reportengine.h"
+#include "reports/pdffile.h"
 #include "reports/preparedreport.h"
+#include "reports/reportengine.h"
 #include "reports/reportexpression.h"
 #include "support/reporttemplates.h"
 #include "support/testdatabase.h"
@@ -249,7 +250,90 @@ private Q_SLOTS:
             QFAIL("written");
         } catch (const ReportError &e) {
             QVERIFY2(e.message().contains(QStringLiteral("Nie można zapisać pliku PDF")), qPrintable(e.message()));
+            // The system's reason comes with a Polish sentence saying what it means.
+            QVERIFY2(e.message().contains(QStringLiteral("Nie znaleziono pliku lub folderu. Sprawdź ścieżkę.")),
+                     qPrintable(e.message()));
         }
+    }
+
+    // What the system says about a PDF it refuses to write comes with a Polish sentence saying
+    // what it means for a file (not the database's sentence for a read-only medium).
+    void pdfFailureTexts_data()
+    {
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("sentence");
+        QTest::newRow("disk full") << "No space left on device" << "Brak miejsca na dysku.";
+        QTest::newRow("no rights") << "Permission denied" << "Brak uprawnień do pliku lub folderu.";
+        QTest::newRow("no such folder") << "No such file or directory" << "Nie znaleziono pliku lub folderu.";
+        QTest::newRow("read-only medium") << "Read-only file system" << "Folder albo dysk jest tylko do odczytu.";
+        QTest::newRow("anything else") << "Input/output error" << "";
+    }
+
+    void pdfFailureTexts()
+    {
+        QFETCH(QString, reason);
+        QFETCH(QString, sentence);
+        const QString text = PdfFile::failure(QStringLiteral("/wydruki/plik.pdf"), reason);
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        QCOMPARE(lines.first(), QStringLiteral("Nie można zapisać pliku PDF „%1”.")
+                                    .arg(QDir::toNativeSeparators(QStringLiteral("/wydruki/plik.pdf"))));
+        QCOMPARE(lines.last(), reason);
+        if (sentence.isEmpty())
+            QCOMPARE(lines.size(), 2);
+        else
+            QVERIFY2(lines.size() == 3 && lines.at(1).startsWith(sentence), qPrintable(text));
+        QVERIFY(!text.contains(QStringLiteral("Bazy danych")));
+    }
+
+    // A render that fails half-way (the pages are painted already when an item names a field,
+    // parameter or formula the template does not have) leaves a PDF of that name as it was, and
+    // nothing beside it.
+    void failedRenderKeepsExistingPdf_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing field") << "{NieMaPola}"
+                                       << "pola „NieMaPola”";
+        QTest::newRow("missing parameter") << "{:nieMaParametru}"
+                                           << "parametru „nieMaParametru”";
+        QTest::newRow("missing formula") << "{@NieMaFormuly}"
+                                         << "formuły „NieMaFormuly”";
+    }
+
+    void failedRenderKeepsExistingPdf()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        Test::TestDatabase db(20, false);
+        QVERIFY2(db.isValid(), qPrintable(db.errorString()));
+        QTemporaryDir out;
+        const QString target = out.filePath(QStringLiteral("wydruk.pdf"));
+        const QByteArray previous = "%PDF-1.4 wczorajszy wydruk, który ma zostać";
+        {
+            QFile f(target);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(previous);
+        }
+        // The item is only read when the pages are painted, after they were counted.
+        const QString xml = QStringLiteral(R"(<spisarka-report>
+  <datasource name="dane">select srt_srtId as Id from cdn.Trwale</datasource>
+  <section source="dane"><band kind="detail" height="100">
+    <text x="0" y="0" width="50" height="5">{Id}</text><text x="50" y="0" width="50" height="5">%1</text>
+  </band></section>
+</spisarka-report>)")
+                                .arg(text);
+        ReportEngine engine;
+        engine.openReport(write(QStringLiteral("zlypole.rpt"), xml.toUtf8()));
+        try {
+            engine.exportPdf(target);
+            QFAIL("rendered");
+        } catch (const ReportError &e) {
+            QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+        }
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), previous);
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("wydruk.pdf")});
     }
 
     // A differences template declares its eight parameters in set B's order; one with fewer fails at
@@ -312,6 +396,18 @@ private Q_SLOTS:
         QTest::newRow("field of another source") << "{arkusz.ian_NumerPelny}" << "arkusz.ian_NumerPelny";
         QTest::newRow("division by zero is empty") << "[{ilosc / 0}]" << "[]";
         QTest::newRow("not and or") << "{not (ilosc = 3) or ilosc <> 3}" << "Nie";
+        // Sizes a template gives are capped: at most 10 decimals, none below 0, dates within
+        // about 8,000 years of 1800.
+        QTest::newRow("two billion decimals") << "{number(1, 2000000000)}"
+                                              << "1,0000000000";
+        QTest::newRow("decimals from a field") << "{number(ilosc, ilosc * 1000000000)}"
+                                               << "3,0000000000";
+        QTest::newRow("negative decimals")
+            << "{number(1234.25, -2000000000)}" << QLocale(QLocale::Polish).toString(1234.25, 'f', 0);
+        QTest::newRow("a day count beyond any calendar") << "[{date(4000000)}|{date(0 - 4000000)}]"
+                                                         << "[|]";
+        QTest::newRow("the last day count of a calendar")
+            << "{date(2900000)}" << QDate(1800, 12, 28).addDays(2900000).toString(QStringLiteral("dd.MM.yyyy"));
     }
 
     void expressions()

@@ -310,6 +310,49 @@ private Q_SLOTS:
         QCOMPARE(texts[2], QStringLiteral("Biurko dębowe"));
     }
 
+    // One unbroken word of 4,000 characters (a code pasted without spaces, a field of garbage) is
+    // cut into the longest pieces that fit, measuring about a line's worth of it per piece: the
+    // work grows with the word's length, where it grew with its cube.
+    void longWordWrapsInLinearWork_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qreal>("width"); // points
+        QTest::newRow("4,000 letters") << QString(4000, QLatin1Char('W')) << qreal(85);
+        QTest::newRow("4,000 mixed characters, after a short word")
+            << QStringLiteral("Kod: ") + QStringLiteral("ŻółćGęśl1/ą-jaźń.").repeated(235) << qreal(85);
+        QTest::newRow("narrower than one character") << QString(4000, QLatin1Char('m')) << qreal(1);
+    }
+
+    void longWordWrapsInLinearWork()
+    {
+        QFETCH(QString, text);
+        QFETCH(qreal, width);
+        QFont font;
+        font.setFamilies({QStringLiteral("DejaVu Sans")});
+        font.setPointSizeF(8);
+        font.setHintingPreference(QFont::PreferNoHinting);
+        font.setKerning(false);
+        const ReportFontMetrics fm(font);
+        const QStringList lines = fm.wrap(text, width);
+        QCOMPARE(lines.join(QString()), QString(text).remove(QLatin1Char(' ')));
+        QVERIFY(lines.size() > 10);
+        const quint64 measured = fm.measuredCharacters();
+        const quint64 measurements = fm.measurements();
+        QVERIFY2(measured <= 20 * quint64(text.size()), qPrintable(QString::number(measured)));
+        QVERIFY2(measurements <= 30 * quint64(lines.size()), qPrintable(QString::number(measurements)));
+        // Each piece is the longest that fits: one more character would not (a piece of one
+        // character stands alone where not even that fits).
+        QString rest = lines.join(QString());
+        for (int i = 0; i + 1 < lines.size(); ++i) {
+            const QString &line = lines[i];
+            rest = rest.mid(line.size());
+            if (line.size() > 1)
+                QVERIFY2(fm.width(line) <= width, qPrintable(line));
+            if (i > 0 || !text.contains(QLatin1Char(' ')))
+                QVERIFY2(fm.width(line + rest.left(1)) > width, qPrintable(line));
+        }
+    }
+
     // The counting pass and the painting pass break pages in the same places.
     void bothPassesAgree()
     {
