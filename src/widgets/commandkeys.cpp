@@ -57,6 +57,8 @@ void CommandKeys::bind(QWidget *owner, const QKeySequence &key, std::function<vo
     // and enabled, and only within its own window.
     auto *shortcut = new QShortcut(key, owner);
     shortcut->setContext(Qt::WindowShortcut);
+    // A key held down runs its command once, not once per repeat.
+    shortcut->setAutoRepeat(false);
     connect(shortcut, &QShortcut::activated, owner, std::move(action));
 }
 
