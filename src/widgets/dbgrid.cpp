@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMetaMethod>
 #include <QScopedValueRollback>
 
@@ -183,6 +184,17 @@ void DbGrid::applyFilterNow()
     if (!ds)
         return;
     ds->setColumnFilters(editorFilters());
+}
+
+void DbGrid::focusFilterRow()
+{
+    int column = currentIndex().isValid() ? currentIndex().column() : mLastColumn;
+    if (column < 0 || column >= mHeader->count() || isColumnHidden(column))
+        column = firstVisibleColumn();
+    if (QLineEdit *edit = mHeader->editor(column)) {
+        edit->setFocus(Qt::ShortcutFocusReason);
+        edit->selectAll();
+    }
 }
 
 void DbGrid::fitColumns()

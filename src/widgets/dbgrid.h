@@ -42,6 +42,9 @@ public:
     void setFilterText(int column, const QString &text);
     void clearFilter();
     void applyFilterNow();
+    // The keyboard into the filter row, under the current cell's column (the first shown one when
+    // there is none), its text selected so that typing replaces it.
+    void focusFilterRow();
 
     // Widths from the captions and a sample of the first rows.
     void fitColumns();

@@ -1,12 +1,31 @@
 #include "filterheader.h"
 
+#include <QAction>
 #include <QHash>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTableView>
+#include <QToolButton>
 
 namespace Spisarka {
+
+namespace {
+
+// The little cross Qt puts into the field is a picture alone: it says what it does.
+void explainClearButton(QLineEdit *edit)
+{
+    const QString hint = QStringLiteral("Wyczyść filtr");
+    const auto buttons = edit->findChildren<QToolButton *>();
+    for (QToolButton *clear : buttons) {
+        if (QAction *action = clear->defaultAction())
+            action->setToolTip(hint);
+        clear->setToolTip(hint);
+        clear->setAccessibleName(hint);
+    }
+}
+
+} // namespace
 
 FilterHeader::FilterHeader(QTableView *view) : QHeaderView(Qt::Horizontal, view)
 {
@@ -33,6 +52,7 @@ void FilterHeader::setFilterNames(const QStringList &names)
         auto *edit = new QLineEdit(this);
         edit->setObjectName(QStringLiteral("filter_") + names.at(i));
         edit->setClearButtonEnabled(true);
+        explainClearButton(edit);
         edit->setText(kept.value(names.at(i)));
         edit->installEventFilter(this);
         connect(edit, &QLineEdit::textEdited, this, [this, i] { Q_EMIT filterEdited(i); });

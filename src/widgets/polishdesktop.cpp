@@ -3,9 +3,11 @@
 #include "common/polishconventions.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QLibraryInfo>
 #include <QProxyStyle>
+#include <QToolButton>
 #include <QTranslator>
 
 namespace Spisarka {
@@ -54,6 +56,18 @@ bool PolishDesktop::install(QApplication &app)
         }
     }
     return loaded;
+}
+
+void PolishDesktop::explainCalendar(QCalendarWidget *calendar)
+{
+    const std::pair<const char *, const char *> arrows[] = {{"qt_calendar_prevmonth", "Poprzedni miesiąc"},
+                                                            {"qt_calendar_nextmonth", "Następny miesiąc"}};
+    for (const auto &[name, hint] : arrows) {
+        if (auto *arrow = calendar->findChild<QToolButton *>(QLatin1String(name))) {
+            arrow->setToolTip(QString::fromUtf8(hint));
+            arrow->setAccessibleName(arrow->toolTip());
+        }
+    }
 }
 
 } // namespace Spisarka

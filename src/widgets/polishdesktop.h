@@ -1,6 +1,7 @@
 #pragma once
 
 class QApplication;
+class QCalendarWidget;
 
 namespace Spisarka {
 
@@ -17,6 +18,10 @@ public:
     // Returns false when Qt's Polish translations could not be loaded (the locale and the style
     // are set all the same).
     static bool install(QApplication &app);
+
+    // The month arrows of Qt's calendar are pictures alone, and Qt's translations leave them
+    // unexplained: they get Polish hints and names for screen readers.
+    static void explainCalendar(QCalendarWidget *calendar);
 };
 
 } // namespace Spisarka

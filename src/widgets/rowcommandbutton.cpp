@@ -12,6 +12,7 @@ QToolButton *rowCommandButton(QWidget *parent, const char *name, const QIcon &ic
     b->setIconSize(QSize(28, 28));
     b->setMinimumSize(48, 44);
     b->setToolTip(hint);
+    b->setAccessibleName(hint);
     return b;
 }
 

@@ -59,6 +59,7 @@ TFrmArkPom::TFrmArkPom(const UserRights *rights, QWidget *owner)
     btnEksportXLS = button(this, "btnEksportXLS", QString());
     btnEksportXLS->setIcon(Icons::spreadsheet());
     btnEksportXLS->setToolTip(QStringLiteral("Eksport listy do Excel-a"));
+    btnEksportXLS->setAccessibleName(btnEksportXLS->toolTip());
     btnEksportXLS->setMinimumWidth(40);
     btnDodajArkuszPom = button(this, "btnDodajArkuszPom", QStringLiteral("Dodaj"));
     AdvGlowButton5 = button(this, "AdvGlowButton5", QStringLiteral("Edytuj"));

@@ -8,6 +8,7 @@
 #include "counts/ui/countrowsmodel.h"
 #include "db/datamodule.h"
 #include "sheets/ui/items.h"
+#include "widgets/commandkeys.h"
 #include "widgets/controlfinder.h"
 #include "widgets/dbgrid.h"
 #include "widgets/gridexport.h"
@@ -160,14 +161,25 @@ void TfrmArkPomElem::buildControls()
     QStyle *s = style();
     AdvGlowButton4 =
         rowCommandButton(this, "AdvGlowButton4", s->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Zapisz"));
-    AdvGlowButton1 =
-        rowCommandButton(this, "AdvGlowButton1", s->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("Zamknij"));
-    AdvGlowButton3 = rowCommandButton(this, "AdvGlowButton3", Icons::plus(), QStringLiteral("Dodaj pozycję"));
-    AdvGlowButton6 = rowCommandButton(this, "AdvGlowButton6", Icons::magnifier(), QStringLiteral("Zmień ilość"));
-    AdvGlowButton2 = rowCommandButton(this, "AdvGlowButton2", Icons::wasteBin(), QStringLiteral("Usuń pozycję"));
+    AdvGlowButton1 = rowCommandButton(this, "AdvGlowButton1", s->standardIcon(QStyle::SP_DialogCloseButton),
+                                      QStringLiteral("Zamknij bez zapisywania"));
+    AdvGlowButton3 = rowCommandButton(this, "AdvGlowButton3", Icons::plus(), QStringLiteral("Wybierz środki z listy"));
+    AdvGlowButton6 = rowCommandButton(this, "AdvGlowButton6", Icons::magnifier(),
+                                      QStringLiteral("Zmień ilość podświetlonej pozycji"));
+    AdvGlowButton2 =
+        rowCommandButton(this, "AdvGlowButton2", Icons::wasteBin(), QStringLiteral("Usuń podświetloną pozycję"));
     AdvGlowButton7 = rowCommandButton(this, "AdvGlowButton7", s->standardIcon(QStyle::SP_ArrowDown),
-                                QStringLiteral("Import odczytów z kolektora"));
-    btnEksportXLS = rowCommandButton(this, "btnEksportXLS", Icons::spreadsheet(), QStringLiteral("Eksport listy do Excel-a"));
+                                      QStringLiteral("Wczytaj odczyty z kolektora"));
+    btnEksportXLS =
+        rowCommandButton(this, "btnEksportXLS", Icons::spreadsheet(), QStringLiteral("Eksport listy do Excel-a"));
+    // The same keys as in the sheet editor, for those who count with a scanner in one hand.
+    auto *keys = new CommandKeys(this);
+    keys->bind(AdvGlowButton4, QKeySequence(Qt::CTRL | Qt::Key_S));
+    CommandKeys::nameKey(AdvGlowButton1, QKeySequence(Qt::Key_Escape));
+    keys->bind(AdvGlowButton3, QKeySequence(Qt::Key_Insert));
+    keys->bind(AdvGlowButton2, QKeySequence(Qt::Key_Delete));
+    keys->bind(AdvGlowButton7, QKeySequence(Qt::Key_F9));
+    keys->bind(cxGrid1, QKeySequence(Qt::CTRL | Qt::Key_F), [this] { cxGrid1->focusFilterRow(); });
     auto *column = new QVBoxLayout;
     for (QToolButton *b :
          {AdvGlowButton4, AdvGlowButton1, AdvGlowButton3, AdvGlowButton6, AdvGlowButton2, AdvGlowButton7})
@@ -183,6 +195,8 @@ void TfrmArkPomElem::buildControls()
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->hide();
+    // The keyboard starts in the rows, where Insert and Delete add and remove.
+    cxGrid1->setFocus();
 }
 
 bool TfrmArkPomElem::PrepareCountSheet(int sheetId)

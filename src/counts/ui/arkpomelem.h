@@ -28,7 +28,8 @@ struct UserRights;
 // The count sheet editor (caption "Elementy arkusza pomocniczego"): one count sheet's number,
 // description and rows. The rows are a working copy held here; nothing of them reaches the
 // database before a save, which writes the header and all rows in one transaction. Only a
-// completed save ends the window with OK.
+// completed save ends the window with OK. The buttons have keys (named beside each handler), and
+// Ctrl+F goes to the filter row.
 class TfrmArkPomElem : public QDialog
 {
     Q_OBJECT
@@ -101,12 +102,12 @@ public:
     // a duplicate number, a database error) and keeps the working copy as it is.
     bool save();
 
-    void AdvGlowButton4Click(); // save and close
-    void AdvGlowButton1Click(); // close
-    void AdvGlowButton3Click(); // add an asset through the picker
+    void AdvGlowButton4Click(); // save and close; Ctrl+S
+    void AdvGlowButton1Click(); // close; Esc
+    void AdvGlowButton3Click(); // add an asset through the picker; Insert
     void AdvGlowButton6Click(); // edit the quantity of the focused row
-    void AdvGlowButton2Click(); // remove the focused row
-    void AdvGlowButton7Click(); // collector import
+    void AdvGlowButton2Click(); // remove the focused row; Delete
+    void AdvGlowButton7Click(); // collector import; F9
     void btnEksportXLSClick();
     void cxGrid1TableView1CellDblClick();
     // Every way of closing without the save button (the close button, Esc, the window's frame):

@@ -121,6 +121,8 @@ void TForm3::buildControls()
     btnPlikSQLite = new QToolButton(this);
     btnPlikSQLite->setObjectName(QStringLiteral("btnPlikSQLite"));
     btnPlikSQLite->setText(QStringLiteral("..."));
+    btnPlikSQLite->setToolTip(QStringLiteral("Wybierz plik bazy SQLite"));
+    btnPlikSQLite->setAccessibleName(btnPlikSQLite->toolTip());
     btnPlikSQLite->setGeometry(380, 32, 26, 22);
 
     auto *rule = new QFrame(this);

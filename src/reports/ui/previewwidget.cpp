@@ -37,6 +37,7 @@ QToolButton *toolButton(QWidget *parent, const char *name, const QString &tip, c
     auto *b = new QToolButton(parent);
     b->setObjectName(QLatin1String(name));
     b->setToolTip(tip);
+    b->setAccessibleName(tip);
     b->setIcon(icon);
     if (!text.isEmpty()) {
         b->setText(text);

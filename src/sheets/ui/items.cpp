@@ -20,6 +20,7 @@ QToolButton *iconButton(QWidget *parent, const char *name, QStyle::StandardPixma
     b->setIconSize(QSize(24, 24));
     b->setMinimumSize(48, 36);
     b->setToolTip(hint);
+    b->setAccessibleName(hint);
     return b;
 }
 
@@ -40,8 +41,10 @@ TfrmItems::TfrmItems(QWidget *parent) : QDialog(parent)
 
     // Tool buttons, not push buttons: Enter in the filter row must not choose by itself.
     auto *buttons = new QHBoxLayout;
-    AdvGlowButton3 = iconButton(this, "AdvGlowButton3", QStyle::SP_DialogApplyButton, QStringLiteral("Wybierz"));
-    AdvGlowButton1 = iconButton(this, "AdvGlowButton1", QStyle::SP_DialogCancelButton, QStringLiteral("Zamknij"));
+    AdvGlowButton3 =
+        iconButton(this, "AdvGlowButton3", QStyle::SP_DialogApplyButton, QStringLiteral("Wybierz podświetlony środek"));
+    AdvGlowButton1 =
+        iconButton(this, "AdvGlowButton1", QStyle::SP_DialogCancelButton, QStringLiteral("Zamknij bez wyboru"));
     buttons->addWidget(AdvGlowButton3);
     buttons->addStretch();
     buttons->addWidget(AdvGlowButton1);

@@ -85,6 +85,7 @@ SheetRegister::SheetRegister(QWidget *page, const UserRights *rights, QWidget *m
     btnEksportXLS = button(page, "btnEksportXLS", QString());
     btnEksportXLS->setIcon(Icons::spreadsheet());
     btnEksportXLS->setToolTip(QStringLiteral("Eksport listy do Excel-a"));
+    btnEksportXLS->setAccessibleName(btnEksportXLS->toolTip());
     btnEksportXLS->setMinimumWidth(40);
     btnDodajArkusz = button(page, "btnDodajArkusz", QStringLiteral("&Dodaj"));
     AdvGlowButton5 = button(page, "AdvGlowButton5", QStringLiteral("&Edytuj"));

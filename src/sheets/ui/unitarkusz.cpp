@@ -13,11 +13,13 @@
 #include "sheets/ui/sheetchangespanel.h"
 #include "sheets/ui/surpluspanel.h"
 #include "widgets/busycursor.h"
+#include "widgets/commandkeys.h"
 #include "widgets/controlfinder.h"
 #include "widgets/dbgrid.h"
 #include "widgets/gridexport.h"
 #include "widgets/icons.h"
 #include "widgets/messageservice.h"
+#include "widgets/polishdesktop.h"
 #include "widgets/quantitydelegate.h"
 #include "widgets/rowcommandbutton.h"
 
@@ -67,6 +69,7 @@ TfrmArkusz::TfrmArkusz(QWidget *owner) : QDialog(owner)
     lists->addWidget(grpNadwyzki, 1);
     body->addLayout(lists, 1);
     buildButtons();
+    bindKeys();
     auto *column = new QVBoxLayout;
     for (QToolButton *b : {AdvGlowButton4, AdvGlowButton1, AdvGlowButton3, AdvGlowButton2, AdvGlowButton5})
         column->addWidget(b);
@@ -76,6 +79,8 @@ TfrmArkusz::TfrmArkusz(QWidget *owner) : QDialog(owner)
     layout->addLayout(body, 1);
     pnlZmiany = new SheetChangesPanel(this);
     layout->addWidget(pnlZmiany);
+    // The keyboard starts in the rows, where Insert and Delete add and remove.
+    cxGrid1->setFocus();
 
     connect(cxDateEdit1, &QDateEdit::dateChanged, this,
             [this] { messages().guarded([this] { cxDateEdit1PropertiesChange(); }, this); });
@@ -147,6 +152,7 @@ void TfrmArkusz::buildHeader(QBoxLayout *layout)
     named(cxDateEdit1, "cxDateEdit1");
     cxDateEdit1->setCalendarPopup(true);
     cxDateEdit1->setDisplayFormat(PolishConventions::dateFormat());
+    PolishDesktop::explainCalendar(cxDateEdit1->calendarWidget());
 
     const auto combo = [this, &named](const char *name) {
         auto *c = new QComboBox(this);
@@ -214,15 +220,28 @@ void TfrmArkusz::buildButtons()
 {
     QStyle *s = style();
     AdvGlowButton4 = rowCommandButton(this, "AdvGlowButton4", s->standardIcon(QStyle::SP_DialogSaveButton),
-                                QStringLiteral("Zapisz"));
+                                      QStringLiteral("Zapisz"));
     AdvGlowButton1 = rowCommandButton(this, "AdvGlowButton1", s->standardIcon(QStyle::SP_DialogCloseButton),
-                                QStringLiteral("Zamknij"));
+                                      QStringLiteral("Zamknij bez zapisywania"));
     AdvGlowButton3 = rowCommandButton(this, "AdvGlowButton3", Icons::plus(), QStringLiteral("Dodaj pozycję"));
-    AdvGlowButton2 = rowCommandButton(this, "AdvGlowButton2", Icons::minus(), QStringLiteral("Usuń pozycję"));
+    AdvGlowButton2 =
+        rowCommandButton(this, "AdvGlowButton2", Icons::minus(), QStringLiteral("Usuń podświetloną pozycję"));
     AdvGlowButton5 = rowCommandButton(this, "AdvGlowButton5", s->standardIcon(QStyle::SP_BrowserReload),
-                                QStringLiteral("Przelicz ilości"));
-    btnEksportXLS = rowCommandButton(this, "btnEksportXLS", Icons::spreadsheet(),
-                               QStringLiteral("Eksport listy do Excel-a"));
+                                      QStringLiteral("Przelicz ilości"));
+    btnEksportXLS =
+        rowCommandButton(this, "btnEksportXLS", Icons::spreadsheet(), QStringLiteral("Eksport listy do Excel-a"));
+}
+
+// The same keys as in the count sheet editor, for those who count with a scanner in one hand.
+void TfrmArkusz::bindKeys()
+{
+    auto *keys = new CommandKeys(this);
+    keys->bind(AdvGlowButton4, QKeySequence(Qt::CTRL | Qt::Key_S));
+    CommandKeys::nameKey(AdvGlowButton1, QKeySequence(Qt::Key_Escape));
+    keys->bind(AdvGlowButton3, QKeySequence(Qt::Key_Insert));
+    keys->bind(AdvGlowButton2, QKeySequence(Qt::Key_Delete));
+    keys->bind(AdvGlowButton5, QKeySequence(Qt::Key_F5));
+    keys->bind(cxGrid1, QKeySequence(Qt::CTRL | Qt::Key_F), [this] { cxGrid1->focusFilterRow(); });
 }
 
 void TfrmArkusz::fillHeaderLists()

@@ -26,7 +26,8 @@ struct GenerationRequest;
 
 // The sheet editor (caption "Arkusz inwentaryzacyjny"): one inventory sheet's header and elements.
 // Elements are written at once (add, remove, recalculate, a counted quantity typed in); the
-// header waits for the save, and only a successful save ends the window with OK.
+// header waits for the save, and only a successful save ends the window with OK. The buttons
+// have keys (named beside each handler), and Ctrl+F goes to the filter row.
 class TfrmArkusz : public QDialog
 {
     Q_OBJECT
@@ -68,14 +69,14 @@ public:
     bool save();
 
     void cxDateEdit1PropertiesChange();
-    void AdvGlowButton4Click(); // save and close
-    void AdvGlowButton1Click(); // close
+    void AdvGlowButton4Click(); // save and close; Ctrl+S
+    void AdvGlowButton1Click(); // close; Esc
     // Every way of closing without the save button (the button, Escape, the window's close
     // button): with unsaved changes asks "Zapisać zmiany?" first.
     void reject() override;
-    void AdvGlowButton3Click(); // add an element
-    void AdvGlowButton2Click(); // remove the highlighted element
-    void AdvGlowButton5Click(); // recalculate book quantities
+    void AdvGlowButton3Click(); // add an element; Insert
+    void AdvGlowButton2Click(); // remove the highlighted element; Delete
+    void AdvGlowButton5Click(); // recalculate book quantities; F5
     void btnEksportXLSClick();
     // The second half of "add an element", once the picker returned an asset: stores the element
     // and puts its row into the list; no value, with nothing written, when the sheet has left the
@@ -118,6 +119,7 @@ private:
     void buildHeader(QBoxLayout *layout);
     void buildGrid();
     void buildButtons();
+    void bindKeys();
     void fillHeaderLists();
     void setIssueDate(const QDate &date);
     QString captionPrefix() const;
