@@ -27,7 +27,6 @@
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -76,10 +75,10 @@ std::function<int(QDialog *)> answerRepeated(const QString &how, QStringList *li
         if (!asked)
             return int(QDialog::Rejected);
         listed->append(asked->windowTitle());
-        const QTableWidget *table = asked->tblOdczyty;
+        const QAbstractItemModel *table = asked->tblOdczyty->model();
+        const auto cell = [table](int r, int c) { return table->index(r, c).data().toString(); };
         for (int r = 0; r < table->rowCount(); ++r)
-            listed->append(table->item(r, 0)->text() + u'|' + table->item(r, 1)->text() + u'|' +
-                           table->item(r, 2)->text());
+            listed->append(cell(r, 0) + u'|' + cell(r, 1) + u'|' + cell(r, 2));
         if (how == u"enter"_s) {
             asked->show();
             QTest::keyClick(asked, Qt::Key_Return);

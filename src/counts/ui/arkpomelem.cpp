@@ -383,11 +383,15 @@ void TfrmArkPomElem::settleRepeatedScans(const QList<RepeatedScan> &repeated, in
         RepeatedScans::removeRows(&mRows, drop);
     }
     QHash<int, QString> notes;
+    QStringList lines;
+    lines.reserve(repeated.size());
     for (const RepeatedScan &scan : repeated) {
         notes.insert(scan.itemId, RepeatedScans::markHint(scan, countOnce));
-        addLogLine(countOnce ? RepeatedScans::countedOnceLine(scan, dropped.value(scan.itemId))
-                             : RepeatedScans::countedAsReadLine(scan));
+        lines.append(countOnce ? RepeatedScans::countedOnceLine(scan, dropped.value(scan.itemId))
+                               : RepeatedScans::countedAsReadLine(scan));
     }
+    // One append for all of them: the log of a large import takes many thousands of lines.
+    addLogLine(lines.join(QLatin1Char('\n')));
     for (CountRow &row : mRows)
         if (const auto it = notes.constFind(row.itemId); it != notes.cend())
             row.repeatedNote = *it;

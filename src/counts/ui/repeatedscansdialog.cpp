@@ -5,11 +5,54 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QAbstractTableModel>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 namespace Spisarka {
+
+namespace {
+
+// The repeated numbers as the table shows them, read straight from the list: a large import can
+// repeat thousands of them.
+class RepeatedScansModel : public QAbstractTableModel
+{
+public:
+    RepeatedScansModel(const QList<RepeatedScan> &repeated, QObject *parent)
+        : QAbstractTableModel(parent)
+        , mRepeated(repeated)
+    {
+    }
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(mRepeated.size()); }
+    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : 3; }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid())
+            return {};
+        const RepeatedScan &scan = mRepeated.at(index.row());
+        if (role == Qt::DisplayRole)
+            return index.column() == 0 ? QVariant(scan.code)
+                   : index.column() == 1 ? QVariant(scan.name)
+                                         : QVariant(QString::number(scan.times));
+        if (role == Qt::TextAlignmentRole && index.column() == 2)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return {};
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+            return QAbstractTableModel::headerData(section, orientation, role);
+        return section == 0 ? QStringLiteral("Numer inwentarzowy")
+               : section == 1 ? QStringLiteral("Nazwa")
+                              : QStringLiteral("Odczytano");
+    }
+
+private:
+    QList<RepeatedScan> mRepeated;
+};
+
+} // namespace
 
 RepeatedScansDialog::RepeatedScansDialog(const QList<RepeatedScan> &repeated, int kind, QWidget *parent)
     : QDialog(parent)
@@ -32,22 +75,13 @@ RepeatedScansDialog::RepeatedScansDialog(const QList<RepeatedScan> &repeated, in
     lblOpis->setWordWrap(true);
     layout->addWidget(lblOpis);
 
-    tblOdczyty = new QTableWidget(int(repeated.size()), 3, this);
+    tblOdczyty = new QTableView(this);
     tblOdczyty->setObjectName(QStringLiteral("tblOdczyty"));
-    tblOdczyty->setHorizontalHeaderLabels(
-        {QStringLiteral("Numer inwentarzowy"), QStringLiteral("Nazwa"), QStringLiteral("Odczytano")});
+    tblOdczyty->setModel(new RepeatedScansModel(repeated, tblOdczyty));
     tblOdczyty->verticalHeader()->hide();
     tblOdczyty->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tblOdczyty->setSelectionBehavior(QAbstractItemView::SelectRows);
     tblOdczyty->setFocusPolicy(Qt::NoFocus);
-    for (int r = 0; r < repeated.size(); ++r) {
-        const RepeatedScan &scan = repeated[r];
-        tblOdczyty->setItem(r, 0, new QTableWidgetItem(scan.code));
-        tblOdczyty->setItem(r, 1, new QTableWidgetItem(scan.name));
-        auto *times = new QTableWidgetItem(QString::number(scan.times));
-        times->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        tblOdczyty->setItem(r, 2, times);
-    }
     tblOdczyty->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     tblOdczyty->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     tblOdczyty->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);

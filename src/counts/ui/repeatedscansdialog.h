@@ -5,7 +5,7 @@
 
 class QLabel;
 class QPushButton;
-class QTableWidget;
+class QTableView;
 
 namespace Spisarka {
 
@@ -27,7 +27,7 @@ public:
     static bool askCountOnce(const QList<RepeatedScan> &repeated, int kind, QWidget *parent);
 
     QLabel *lblOpis;
-    QTableWidget *tblOdczyty; // "Numer inwentarzowy", "Nazwa", "Odczytano"
+    QTableView *tblOdczyty; // "Numer inwentarzowy", "Nazwa", "Odczytano"
     QPushButton *btnLiczRaz;
     QPushButton *btnLiczKazdy;
 };
