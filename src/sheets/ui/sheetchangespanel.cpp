@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace Spisarka {
 
@@ -17,6 +18,7 @@ namespace {
 
 const QString ShowText = QStringLiteral("Pokaż zmiany");
 const QString HideText = QStringLiteral("Ukryj zmiany");
+constexpr int MaxListHeight = 160;
 
 } // namespace
 
@@ -49,7 +51,7 @@ SheetChangesPanel::SheetChangesPanel(QWidget *parent)
                             {QStringLiteral("Uzytkownik"), QStringLiteral("Użytkownik")},
                             {QStringLiteral("Data"), QStringLiteral("Data zmiany")}});
     gridZmiany->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
-    gridZmiany->setFixedHeight(160);
+    gridZmiany->setFixedHeight(MaxListHeight);
     layout->addWidget(gridZmiany);
     showList(false);
     connect(btnZmiany, &QToolButton::toggled, this, &SheetChangesPanel::showList);
@@ -83,6 +85,10 @@ void SheetChangesPanel::reload()
     btnZmiany->setEnabled(n > 0);
     if (n == 0)
         btnZmiany->setChecked(false);
+    // As tall as its rows, up to six of them: the surplus panel above keeps its room.
+    const int rowHeight = gridZmiany->verticalHeader()->defaultSectionSize();
+    const int chrome = gridZmiany->horizontalHeader()->sizeHint().height() + 2 * gridZmiany->frameWidth() + 2;
+    gridZmiany->setFixedHeight(std::min(MaxListHeight, chrome + rowHeight * std::clamp(n, 1, 6)));
 }
 
 int SheetChangesPanel::changeCount() const
