@@ -214,8 +214,7 @@ ReadingsImport::Archived ReadingsImport::archive(const QString &file, const QStr
     const QString name = readingsName.isEmpty() ? QFileInfo(file).fileName() : readingsName;
     const QString target = QDir(archiveDir).filePath(name);
     const QString vanished =
-        QStringLiteral("Plik odczytów %1 zniknął z katalogu odczytów przed przeniesieniem do archiwum "
-                       "(wczytał go zapewne inny użytkownik). Jego odczyty nie zostały dodane.")
+        QStringLiteral("Plik odczytów %1 zniknął przed przeniesieniem do archiwum.")
             .arg(native(file));
     QString moveError;
     // archiwum/<name>.txt, then "<name>.txt (2).txt" and so on: an archived file is never replaced.
@@ -259,12 +258,12 @@ ReadingsImport::Archived ReadingsImport::archive(const QString &file, const QStr
         }
         if (!QFileInfo::exists(candidate)) {
             result.error = QStringLiteral("Nie można przenieść pliku odczytów %1 do archiwum ani zmienić jego nazwy "
-                                          "(%2). Jego odczyty nie zostały dodane.")
+                                          "(%2).")
                                .arg(native(file), f.errorString());
             return result;
         }
     }
-    result.error = QStringLiteral("Nie można przenieść pliku odczytów %1 do archiwum. Jego odczyty nie zostały dodane.")
+    result.error = QStringLiteral("Nie można przenieść pliku odczytów %1 do archiwum.")
                        .arg(native(file));
     return result;
 }

@@ -488,7 +488,6 @@ bool TfrmArkPomElem::save()
     }
     switch (saved.check) {
     case CountSheetCheck::Ok:
-        ImportedUnsaved = false;
         archiveSavedReadings();
         return true;
     case CountSheetCheck::DuplicateNumber:

@@ -88,8 +88,6 @@ public:
     using CollectorImport = std::function<void(TfrmArkPomElem &)>;
     CollectorImport collectorImport;
     static CollectorImport &defaultCollectorImport();
-    // Rows imported from the collector and not saved since.
-    bool ImportedUnsaved = false;
     // The readings files of the working copy's imported rows, taken out of the readings folder dir
     // until the save commits them; closing without saving gives them back.
     ReadingsClaim &readingsClaim(const QString &dir);

@@ -226,9 +226,6 @@ void CollectorImportCommand::run(TfrmArkPomElem &editor)
         result = import.run(dir, sink, editor.readingsClaim(dir));
     }
     progress.reset();
-    // The rows' readings files wait in the claim: only a save archives them.
-    if (result.rows > 0)
-        editor.ImportedUnsaved = true;
     if (!result.refused.isEmpty())
         messages().message(QStringLiteral("Nie wczytano plików, które nie są plikami odczytów:\n")
                                + result.refused.join(QLatin1Char('\n')),
